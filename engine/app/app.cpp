@@ -1,0 +1,136 @@
+#include "engine/app/app.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+
+namespace engine {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+void onSignal(int) { g_interrupted = 1; }
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+const char* commandLineHelp() {
+  return "usage: tumble [options]\n"
+         "  --headless          no window, GL or audio; virtual clock\n"
+         "  --frames N          run N frames, then quit\n"
+         "  --frame-time S      headless frame time in seconds (default 1/90)\n"
+         "  --screenshot FILE   write the last frame as PNG\n"
+         "  --data-dir DIR      persistent data folder (or TUMBLE_DATA_DIR)\n"
+         "  --assets DIR        asset folder (or TUMBLE_ASSETS)\n"
+         "  --seed N            random seed\n"
+         "  --fullscreen        start full screen\n"
+         "  --offline           behave as if there were no network\n"
+         "  --ui-gallery        show the widget gallery\n"
+         "  --help              this text\n";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  AppConfig& c = cl.config;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        cl.error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") c.headless = true;
+    else if (a == "--fullscreen") c.fullscreen = true;
+    else if (a == "--offline") c.offline = true;
+    else if (a == "--ui-gallery") c.uiGallery = true;
+    else if (a == "--help" || a == "-h") cl.help = true;
+    else if (a == "--frames") {
+      if (!value(v)) break;
+      if (!parseNumber(v, c.frames) || c.frames < 0) cl.error = "--frames takes a whole number >= 0";
+    } else if (a == "--frame-time") {
+      if (!value(v)) break;
+      if (!parseNumber(v, c.frameTime) || !(c.frameTime > 0.0f)) cl.error = "--frame-time takes seconds > 0";
+    } else if (a == "--seed") {
+      if (!value(v)) break;
+      uint64_t s = 0;
+      if (!parseNumber(v, s)) cl.error = "--seed takes a whole number";
+      else c.seed = s;
+    } else if (a == "--screenshot") {
+      if (!value(c.screenshot)) break;
+    } else if (a == "--data-dir") {
+      if (!value(c.dataDir)) break;
+    } else if (a == "--assets") {
+      if (!value(c.assetsDir)) break;
+    } else {
+      cl.error = "unknown option " + a;
+    }
+    if (!cl.error.empty()) break;
+  }
+  return cl;
+}
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return parseCommandLine(args);
+}
+
+App::App(AppConfig config) : config_(std::move(config)), scene_(std::make_unique<Scene>()) {
+  if (config_.seed) setSeed(*config_.seed);
+}
+
+App::~App() {
+  // The scene's objects talk to the platform's systems while they go.
+  scene_.reset();
+  platform_.reset();
+}
+
+void App::frame(float realDelta) {
+  scene_->frame(realDelta);
+  ++framesRun_;
+}
+
+int App::run() {
+  auto prevInt = std::signal(SIGINT, onSignal);
+  auto prevTerm = std::signal(SIGTERM, onSignal);
+  using clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration<double>(1.0 / std::max(1.0f, config_.targetFps));
+  auto last = clock::now();
+  auto next = last + period;
+  while (!quit_ && !g_interrupted) {
+    if (config_.frames >= 0 && framesRun_ >= config_.frames) break;
+    if (platform_ && platform_->quitRequested()) break;
+    if (config_.headless) {
+      frame(config_.frameTime);
+      continue;
+    }
+    auto now = clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    frame(dt);
+    // Pace to the target rate; after a long stall, start the schedule afresh.
+    now = clock::now();
+    if (next > now) std::this_thread::sleep_until(next);
+    else if (now - next > period * 4) next = now;
+    next += std::chrono::duration_cast<clock::duration>(period);
+  }
+  if (platform_) platform_->shutdown();
+  std::signal(SIGINT, prevInt);
+  std::signal(SIGTERM, prevTerm);
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// The application: command line, the scene, and the frame loop (real-time paced, or
+// headless on a virtual clock so a run is deterministic and as fast as the CPU allows).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.hpp"
+
+namespace engine {
+
+struct AppConfig {
+  bool headless = false;
+  int64_t frames = -1;  // -1: until quit
+  float frameTime = 1.0f / 90.0f;  // headless virtual frame time
+  float targetFps = 90.0f;
+  std::string screenshot;
+  std::string dataDir;
+  std::string assetsDir;
+  std::optional<uint64_t> seed;
+  bool fullscreen = false;
+  bool offline = false;
+  bool uiGallery = false;
+  int width = 1280;
+  int height = 720;
+};
+
+struct CommandLine {
+  AppConfig config;
+  std::string error;  // non-empty when the arguments were wrong
+  bool help = false;
+};
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+CommandLine parseCommandLine(int argc, char** argv);
+const char* commandLineHelp();
+
+// Hooks the platform modules plug in: the app stays free of window and GL code.
+class AppPlatform {
+ public:
+  virtual ~AppPlatform() = default;
+  virtual bool quitRequested() { return false; }
+  // Called after the last frame, e.g. to write a screenshot.
+  virtual void shutdown() {}
+};
+
+class App {
+ public:
+  explicit App(AppConfig config);
+  ~App();
+
+  const AppConfig& config() const { return config_; }
+  Scene& scene() { return *scene_; }
+  void setPlatform(std::unique_ptr<AppPlatform> p) { platform_ = std::move(p); }
+  AppPlatform* platform() const { return platform_.get(); }
+
+  // One frame of the given real duration.
+  void frame(float realDelta);
+  // Runs until quit or the frame budget is spent; returns the exit code.
+  int run();
+  void requestQuit() { quit_ = true; }
+  bool quitting() const { return quit_; }
+  int64_t framesRun() const { return framesRun_; }
+
+ private:
+  AppConfig config_;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<AppPlatform> platform_;
+  bool quit_ = false;
+  int64_t framesRun_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// tumble: the game's executable.
+#include <cstdio>
+
+#include "engine/app/app.hpp"
+#include "engine/assets/resources.hpp"
+#include "engine/assets/templates.hpp"
+#include "engine/core/log.hpp"
+#include "src/demo.hpp"
+
+int main(int argc, char** argv) {
+  engine::CommandLine cl = engine::parseCommandLine(argc, argv);
+  if (cl.help) {
+    std::fputs(engine::commandLineHelp(), stdout);
+    return 0;
+  }
+  if (!cl.error.empty()) {
+    std::fprintf(stderr, "tumble: %s\n%s", cl.error.c_str(), engine::commandLineHelp());
+    return 2;
+  }
+  if (!cl.config.assetsDir.empty()) engine::Resources::setRoot(cl.config.assetsDir);
+
+  engine::TypeRegistrations::add(&demo::registerTypes);
+  engine::TypeRegistrations::runAll();
+
+  engine::App app(cl.config);
+  if (!demo::build(app.scene())) {
+    engine::log::error("the demo's templates are missing or broken");
+    return 1;
+  }
+  int rc = app.run();
+  std::printf("%s\n", demo::summary(app.scene()).c_str());
+  return rc;
+}
