@@ -5,8 +5,10 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
+#include "engine/platform/platform.hpp"
 
 namespace engine {
 
@@ -20,6 +22,18 @@ bool parseNumber(const std::string& s, T& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+
+// Advances the services' clocks in the frame and flushes preferences at its end.
+class PlatformSystem : public System {
+ public:
+  PlatformSystem(Platform& p, Scene& s) : platform_(p), scene_(s) {}
+  void uiEvents() override { platform_.update(scene_.time().unscaledDelta()); }
+  void endFrame() override { platform_.endFrame(); }
+
+ private:
+  Platform& platform_;
+  Scene& scene_;
+};
 
 }  // namespace
 
@@ -88,14 +102,29 @@ CommandLine parseCommandLine(int argc, char** argv) {
   return parseCommandLine(args);
 }
 
-App::App(AppConfig config) : config_(std::move(config)), scene_(std::make_unique<Scene>()) {
+static PlatformOptions platformOptions(const AppConfig& c) {
+  PlatformOptions o;
+  o.dataDir = c.dataDir;
+  o.headless = c.headless;
+  o.offline = c.offline;
+  return o;
+}
+
+App::App(AppConfig config)
+    : config_(std::move(config)),
+      platform_(std::make_unique<Platform>(platformOptions(config_))),
+      scene_(std::make_unique<Scene>()) {
   if (config_.seed) setSeed(*config_.seed);
+  scene_->addSystem<PlatformSystem>(*platform_, *scene_);
+  // Templates, and the queue that completes asynchronous loads by the next frame.
+  TemplateLibrary::of(*scene_);
 }
 
 App::~App() {
-  // The scene's objects talk to the platform's systems while they go.
+  // The scene's objects talk to the systems while they go; the services outlive them.
   scene_.reset();
-  platform_.reset();
+  hooks_.reset();
+  platform_->onQuit();
 }
 
 void App::frame(float realDelta) {
@@ -112,7 +141,7 @@ int App::run() {
   auto next = last + period;
   while (!quit_ && !g_interrupted) {
     if (config_.frames >= 0 && framesRun_ >= config_.frames) break;
-    if (platform_ && platform_->quitRequested()) break;
+    if (hooks_ && hooks_->quitRequested()) break;
     if (config_.headless) {
       frame(config_.frameTime);
       continue;
@@ -127,7 +156,8 @@ int App::run() {
     else if (now - next > period * 4) next = now;
     next += std::chrono::duration_cast<clock::duration>(period);
   }
-  if (platform_) platform_->shutdown();
+  if (hooks_) hooks_->shutdown();
+  platform_->onQuit();
   std::signal(SIGINT, prevInt);
   std::signal(SIGTERM, prevTerm);
   return 0;

@@ -37,10 +37,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 CommandLine parseCommandLine(int argc, char** argv);
 const char* commandLineHelp();
 
-// Hooks the platform modules plug in: the app stays free of window and GL code.
-class AppPlatform {
+class Platform;
+
+// Hooks the window and device modules plug in: the app stays free of window and GL code.
+class AppHooks {
  public:
-  virtual ~AppPlatform() = default;
+  virtual ~AppHooks() = default;
   virtual bool quitRequested() { return false; }
   // Called after the last frame, e.g. to write a screenshot.
   virtual void shutdown() {}
@@ -53,8 +55,10 @@ class App {
 
   const AppConfig& config() const { return config_; }
   Scene& scene() { return *scene_; }
-  void setPlatform(std::unique_ptr<AppPlatform> p) { platform_ = std::move(p); }
-  AppPlatform* platform() const { return platform_.get(); }
+  // Preferences, data folder, adverts, analytics and the other local services.
+  Platform& platform() { return *platform_; }
+  void setHooks(std::unique_ptr<AppHooks> h) { hooks_ = std::move(h); }
+  AppHooks* hooks() const { return hooks_.get(); }
 
   // One frame of the given real duration.
   void frame(float realDelta);
@@ -66,8 +70,9 @@ class App {
 
  private:
   AppConfig config_;
+  std::unique_ptr<Platform> platform_;
   std::unique_ptr<Scene> scene_;
-  std::unique_ptr<AppPlatform> platform_;
+  std::unique_ptr<AppHooks> hooks_;
   bool quit_ = false;
   int64_t framesRun_ = 0;
 };

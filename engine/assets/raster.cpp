@@ -318,10 +318,13 @@ int circleSegments(float r, float tol) {
 
 std::vector<Vec2> circlePolygon(const Vec2& c, float r, float tol) {
   const int n = circleSegments(r, tol);
-  std::vector<Vec2> poly(size_t(n));
+  // Vertices pushed out a little so the polygon has the circle's area.
+  const float area = 0.5f * float(n) * std::sin(2.0f * kPi / float(n));
+  const float rr = r * std::sqrt(kPi / area);
+  std::vector<Vec2> poly(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const float a = 2.0f * kPi * float(i) / float(n);
-    poly[size_t(i)] = c + Vec2(std::cos(a), std::sin(a)) * r;
+    poly[size_t(i)] = c + Vec2(std::cos(a), std::sin(a)) * rr;
   }
   return poly;
 }
@@ -549,6 +552,23 @@ void Canvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule ru
     }
     std::fill(cover_.begin() + lo, cover_.begin() + std::min(hi + 2, width_ + 1), 0.0f);
     std::fill(run_.begin() + lo, run_.begin() + std::min(hi + 2, width_ + 1), 0.0f);
+  }
+}
+
+void Canvas::composite(const Canvas& layer, float opacity, BlendMode blend) {
+  if (layer.width_ != width_ || layer.height_ != height_) return;
+  opacity = clamp01(opacity);
+  for (size_t i = 0; i < px_.size(); i += 4) {
+    const float* s = &layer.px_[i];
+    float* d = &px_[i];
+    const float sa = s[3] * opacity;
+    if (sa <= 0.0f) continue;
+    const float k = 1.0f - sa;
+    if (blend == BlendMode::Erase) {
+      for (int c = 0; c < 4; ++c) d[c] *= k;
+    } else {
+      for (int c = 0; c < 4; ++c) d[c] = s[c] * opacity + d[c] * k;
+    }
   }
 }
 

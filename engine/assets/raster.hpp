@@ -128,7 +128,7 @@ class Canvas {
  public:
   static constexpr int kSubScanlines = 16;
   // Flattening tolerance in pixels.
-  static constexpr float kTolerance = 0.1f;
+  static constexpr float kTolerance = 0.02f;
 
   Canvas(int width, int height);
   int width() const { return width_; }
@@ -147,6 +147,9 @@ class Canvas {
   // Polygons already in path space, each closed implicitly.
   void fillPolygons(std::span<const std::vector<Vec2>> polygons, const Paint& paint, FillRule rule,
                     float opacity = 1.0f, BlendMode blend = BlendMode::Normal);
+
+  // Draws a canvas of the same size over this one (group opacity, cut-outs of groups).
+  void composite(const Canvas& layer, float opacity = 1.0f, BlendMode blend = BlendMode::Normal);
 
   // Straight-alpha colour of a pixel (transparent outside).
   Color pixel(int x, int y) const;

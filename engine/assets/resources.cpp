@@ -154,8 +154,8 @@ fs::path Resources::find(std::string_view path, AssetKind kind) {
 
 std::string Resources::displayName(const fs::path& file) {
   fs::path base = root().lexically_normal();
+  if (base.filename().empty() && base.has_parent_path()) base = base.parent_path();  // "assets/"
   std::string baseName = base.filename().string();
-  if (baseName.empty()) baseName = base.parent_path().filename().string();
   fs::path rel = file.lexically_normal().lexically_relative(base);
   std::string r = rel.generic_string();
   if (r.empty() || r == "." || r.starts_with("..")) return file.generic_string();

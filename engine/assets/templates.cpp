@@ -287,14 +287,14 @@ class DefLoader {
         }
       }
     }
-    override(out, n, chain, errors);
+    applyOverride(out, n, chain, errors);
     out.base.clear();
     out.remove = false;
     out.at = n.at;
     return out;
   }
 
-  void override(NodeDef& t, const NodeDef& o, std::vector<std::string>& chain, std::vector<std::string>& errors) {
+  void applyOverride(NodeDef& t, const NodeDef& o, std::vector<std::string>& chain, std::vector<std::string>& errors) {
     if (o.name) t.name = o.name;
     for (auto [dst, src] : {std::pair{&t.active, &o.active}, {&t.layer, &o.layer}, {&t.tag, &o.tag},
                             {&t.position, &o.position}, {&t.rotation, &o.rotation}, {&t.scale, &o.scale}})
@@ -370,7 +370,7 @@ class DefLoader {
         t.children.push_back(expand(ch, chain, errors));
       } else {
         used[idx] = true;
-        override(t.children[idx], ch, chain, errors);
+        applyOverride(t.children[idx], ch, chain, errors);
       }
     }
     for (size_t i = baseChildren; i-- > 0;)

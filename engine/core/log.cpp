@@ -17,6 +17,7 @@ struct State {
   bool debugOn = false;
   Level consoleLevel = Level::Info;
   std::vector<Capture*> captures;
+  Tap tap = nullptr;
   // Collapse identical console lines repeated within a second.
   std::string lastText;
   Level lastLevel = Level::Info;
@@ -61,6 +62,7 @@ void write(Level level, std::string_view msg) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (level == Level::Debug && !s.debugOn) return;
+  if (s.tap) s.tap(level, msg);
   for (Capture* c : s.captures) {
     std::lock_guard cl(c->mutex_);
     c->lines_.push_back({level, std::string(msg)});
@@ -97,6 +99,21 @@ static std::string withContext(std::string_view msg, const GameObject* context) 
 void info(std::string_view msg, const GameObject* c) { write(Level::Info, withContext(msg, c)); }
 void warn(std::string_view msg, const GameObject* c) { write(Level::Warn, withContext(msg, c)); }
 void error(std::string_view msg, const GameObject* c) { write(Level::Error, withContext(msg, c)); }
+
+void setTap(Tap tap) {
+  std::lock_guard lock(state().mutex);
+  state().tap = tap;
+}
+
+const char* levelName(Level level) {
+  switch (level) {
+    case Level::Debug: return "debug";
+    case Level::Info: return "info";
+    case Level::Warn: return "warning";
+    case Level::Error: return "error";
+  }
+  return "info";
+}
 
 void setDebugEnabled(bool on) {
   std::lock_guard lock(state().mutex);

@@ -23,6 +23,11 @@ void warn(std::string_view msg, const GameObject* context);
 void error(std::string_view msg, const GameObject* context);
 
 void write(Level level, std::string_view msg);
+// Sees every written line (debug included when on), e.g. the crash reporter's ring of
+// recent lines. One tap; null removes it.
+using Tap = void (*)(Level level, std::string_view msg);
+void setTap(Tap tap);
+const char* levelName(Level level);
 void setDebugEnabled(bool on);
 // Console output on or off (tests turn it down to warnings).
 void setConsoleLevel(Level level);

@@ -28,21 +28,29 @@ inline Quat identityQuat() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 // Euler degrees -> rotation (z, then x, then y about the parent's axes).
 Quat euler(const Vec3& degrees);
 inline Quat euler(float x, float y, float z) { return euler(Vec3(x, y, z)); }
-// Rotation -> Euler degrees, each in [0, 360); always decomposed from the quaternion.
+// Rotation -> Euler degrees, each in [0, 360); always decomposed from the quaternion:
+// x = asin(-R12), y = atan2(R02, R22), z = atan2(R10, R11); a value within 1e-4 of 360
+// reads 0. When |R12| > 0.9999 (x within about 0.81 of +-90) the rotation is taken as
+// gimbal-locked: z = 0 and y = atan2(-R20, R00), which is only approximately the input.
 Vec3 toEuler(const Quat& q);
 
 // Angle in degrees mapped from [0, 360) to (-180, 180]; other inputs are reduced first.
 float wrapAngle(float degrees);
 
 Quat angleAxis(float degrees, const Vec3& axis);
-// Angle in degrees between two rotations.
+// Angle in degrees between two rotations; 0 when they are approxEqual.
 float angleBetween(const Quat& a, const Quat& b);
 // Rotation whose z axis is `forward` and whose y axis is as close to `up` as possible.
+// A zero forward gives the identity; a forward parallel to up (or a zero up) uses +z as
+// up, or +x when forward lies along z.
 Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
-// Shortest-arc rotation from a to b; opposite vectors turn 180 about +z, or +y when
-// +z is not perpendicular to them.
+// Shortest-arc rotation from a to b; opposite vectors turn 180 about +z when +z is
+// perpendicular to them, else about the perpendicular axis nearest +y (+y itself when
+// possible). A zero vector gives the identity.
 Quat fromToRotation(const Vec3& from, const Vec3& to);
+// t clamped to [0, 1]; b is negated when dot(a, b) < 0; the result is normalised.
 Quat nlerp(const Quat& a, const Quat& b, float t);
+// t clamped to [0, 1], shortest path, constant angular speed.
 Quat slerp(const Quat& a, const Quat& b, float t);
 // |dot| > 1 - 1e-6.
 bool approxEqual(const Quat& a, const Quat& b);

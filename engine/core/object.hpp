@@ -198,6 +198,7 @@ class Component {
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
   bool pendingStart_ = false;
+  bool registered_ = false;  // in the scene's per-phase hook lists
   bool dead_ = false;
 };
 

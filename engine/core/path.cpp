@@ -19,6 +19,17 @@ Vec3 crTangent(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, f
                  3.0f * (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t);
 }
 
+// Five-point Gauss-Legendre on [0, 1] for the length of a subdivision.
+constexpr float kGaussX[5] = {0.04691008f, 0.23076534f, 0.5f, 0.76923466f, 0.95308992f};
+constexpr float kGaussW[5] = {0.11846344f, 0.23931434f, 0.28444444f, 0.23931434f, 0.11846344f};
+
+float arcLength(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float a, float b) {
+  float sum = 0.0f;
+  for (int i = 0; i < 5; ++i)
+    sum += kGaussW[i] * glm::length(crTangent(p0, p1, p2, p3, a + (b - a) * kGaussX[i]));
+  return sum * (b - a);
+}
+
 bool samePoint(const Vec3& a, const Vec3& b) {
   const Vec3 d = a - b;
   return glm::dot(d, d) < 1e-12f;
@@ -40,12 +51,11 @@ CatmullRomPath::CatmullRomPath(std::vector<Vec3> points, bool closed, int resolu
   for (int s = 0; s < segments_; ++s) {
     Vec3 p0, p1, p2, p3;
     controls(s, p0, p1, p2, p3);
-    Vec3 prev = p1;
-    for (int i = 1; i <= resolution_; ++i) {
-      const Vec3 q = crPoint(p0, p1, p2, p3, static_cast<float>(i) / resolution_);
-      total += glm::length(q - prev);
+    for (int i = 0; i < resolution_; ++i) {
+      const float a = static_cast<float>(i) / resolution_;
+      const float b = static_cast<float>(i + 1) / resolution_;
+      total += arcLength(p0, p1, p2, p3, a, b);
       table_[k++] = total;
-      prev = q;
     }
   }
   length_ = total;
@@ -91,14 +101,28 @@ float CatmullRomPath::paramAtDistance(float s) const {
   if (!(length_ > 0.0f)) return 0.0f;
   if (!(s > 0.0f)) return 0.0f;
   if (s >= length_) return static_cast<float>(segments_);
-  // First table entry past s; the sample before it starts the sub-interval holding s.
+  // First table entry past s; the sample before it starts the subdivision holding s.
   const auto it = std::upper_bound(table_.begin(), table_.end(), s);
-  const size_t hi = static_cast<size_t>(it - table_.begin());
+  const size_t hi = std::min(static_cast<size_t>(it - table_.begin()), table_.size() - 1);
   const size_t lo = hi - 1;
-  const float a = table_[lo];
-  const float b = table_[hi];
-  const float f = b > a ? (s - a) / (b - a) : 0.0f;
-  return (static_cast<float>(lo) + f) / static_cast<float>(resolution_);
+  const float want = s - table_[lo];
+  const float span = table_[hi] - table_[lo];
+  const int seg = static_cast<int>(lo / static_cast<size_t>(resolution_));
+  const float a = static_cast<float>(lo % static_cast<size_t>(resolution_)) / resolution_;
+  const float b = a + 1.0f / resolution_;
+  float t = span > 0.0f ? a + (b - a) * (want / span) : a;
+  // Newton on the arc length inside the subdivision keeps the speed constant.
+  Vec3 p0, p1, p2, p3;
+  controls(seg, p0, p1, p2, p3);
+  const float tolerance = 1e-5f * span;
+  for (int i = 0; i < 3; ++i) {
+    const float err = arcLength(p0, p1, p2, p3, a, t) - want;
+    if (std::fabs(err) <= tolerance) break;
+    const float speed = glm::length(crTangent(p0, p1, p2, p3, t));
+    if (speed < 1e-6f) break;
+    t = std::clamp(t - err / speed, a, b);
+  }
+  return static_cast<float>(seg) + t;
 }
 
 float CatmullRomPath::distanceAtPoint(size_t i) const {

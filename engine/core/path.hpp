@@ -22,7 +22,7 @@ class CatmullRomPath {
   int resolution() const { return resolution_; }
   // Open: points - 1; closed: one more, from the last point back to the first.
   int segmentCount() const { return segments_; }
-  // Arc length as measured by the table (a polyline through the subdivisions).
+  // Arc length, integrated over each subdivision.
   float length() const { return length_; }
 
   // u runs over [0, segmentCount()]: the integer part picks the segment. Clamped.

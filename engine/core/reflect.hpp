@@ -2,6 +2,8 @@
 // Field reflection: each component type lists (name, member) pairs in a static
 // `reflect(Reflector<T>&)`. Templates set fields from JSON through this list, and copies of
 // live trees copy the same fields, remapping references into the copied tree.
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +92,28 @@ struct FieldCodec<float> {
   static void copy(float& d, const float& s, const CloneMap&) { d = s; }
 };
 
+// Whole numbers only: 2.7 or true is a mistake in the data, not a 2 or a 1.
+template <>
+struct FieldCodec<int> {
+  static bool read(const Json& j, int& out, LoadContext& ctx) {
+    if (j.is_number_integer()) {
+      auto v = j.get<int64_t>();
+      if (v < INT32_MIN || v > INT32_MAX) return ctx.fail("number out of range"), false;
+      out = static_cast<int>(v);
+      return true;
+    }
+    if (j.is_number_float()) {
+      double d = j.get<double>();
+      if (d == static_cast<double>(static_cast<int64_t>(d)) && d >= INT32_MIN && d <= INT32_MAX) {
+        out = static_cast<int>(d);
+        return true;
+      }
+    }
+    return ctx.fail("expected a whole number"), false;
+  }
+  static void copy(int& d, const int& s, const CloneMap&) { d = s; }
+};
+
 template <>
 struct FieldCodec<bool> {
   static bool read(const Json& j, bool& out, LoadContext& ctx) {
@@ -164,8 +188,9 @@ struct FieldCodec<Ref<T>> {
     if (!j.is_string()) return ctx.fail("expected a path"), false;
     std::string path = j.get<std::string>();
     std::string key = ctx.keyPath;
+    std::string file = ctx.file;
     Ref<T>* target = &out;
-    ctx.fixups.push_back([path, key, target](GameObject& root, LoadContext& c) {
+    ctx.fixups.push_back([path, key, file, target](GameObject& root, LoadContext& c) {
       GameObject* o = resolveTemplatePath(root, path);
       T* p = nullptr;
       if (o) {
@@ -173,7 +198,7 @@ struct FieldCodec<Ref<T>> {
         else p = o->getComponent<T>();
       }
       if (!p) {
-        c.errors.push_back(c.file + ": " + key + ": broken reference \"" + path + "\"");
+        c.errors.push_back(file + ": " + key + ": broken reference \"" + path + "\"");
         return;
       }
       *target = Ref<T>(p);

@@ -135,11 +135,6 @@ GameObject* Scene::instantiateLocal(const GameObject& source, GameObject* parent
 
 void Scene::componentAdded(Component& c) {
   c.order_ = nextOrder_++;
-  uint32_t hooks = c.type_ ? c.type_->hooks : 0;
-  if (hooks & kHookFixed) fixedList_.push_back(&c);
-  if (hooks & kHookAfterPhysics) afterPhysicsList_.push_back(&c);
-  if (hooks & kHookUpdate) updateList_.push_back(&c);
-  if (hooks & kHookLate) lateList_.push_back(&c);
   GameObject& o = *c.owner_;
   if (!o.activeInHierarchy()) return;
   c.created_ = true;
@@ -148,6 +143,15 @@ void Scene::componentAdded(Component& c) {
 }
 
 void Scene::callEnable(Component& c) {
+  // Per-phase lists take a component at its first enable, so prototypes never cost a frame.
+  if (!c.registered_) {
+    c.registered_ = true;
+    uint32_t hooks = c.type_ ? c.type_->hooks : 0;
+    if (hooks & kHookFixed) fixedList_.push_back(&c);
+    if (hooks & kHookAfterPhysics) afterPhysicsList_.push_back(&c);
+    if (hooks & kHookUpdate) updateList_.push_back(&c);
+    if (hooks & kHookLate) lateList_.push_back(&c);
+  }
   c.enabledCalled_ = true;
   if (!c.started_ && !c.pendingStart_) {
     c.pendingStart_ = true;

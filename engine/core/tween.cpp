@@ -40,9 +40,9 @@ constexpr uint32_t kChunkShift = 8;
 constexpr uint32_t kChunkSize = 1u << kChunkShift;
 constexpr uint32_t kNone = 0xffffffffu;
 
-// Float clocks drift by a few ulps over many small deltas; a limit met within this share
-// counts as reached, so 45 frames of 1/45 s make one second.
-bool reached(float t, float limit) { return t + 1e-6f * std::max(1.0f, limit) >= limit; }
+// Time runs in double so long tweens do not drift; deltas arrive as floats rounded either
+// way, so a limit met within a millionth counts as reached (45 frames of 1/45 s are 1 s).
+bool reached(double t, double limit) { return t + 1e-6 * std::max(1.0, limit) >= limit; }
 
 Vec4 packQuat(const Quat& q) { return Vec4(q.x, q.y, q.z, q.w); }
 Quat unpackQuat(const Vec4& v) { return Quat(v.w, v.x, v.y, v.z); }
@@ -109,7 +109,7 @@ struct TweenSeqStep {
 struct TweenSeqData final : TweenExtra {
   std::vector<TweenSeqStep> steps;
   size_t current = 0;
-  float stepElapsed = 0.0f;
+  double stepElapsed = 0.0;
 };
 
 struct TweenRec {
@@ -129,13 +129,14 @@ struct TweenRec {
   int32_t loops = 1;
   int32_t loopIndex = 0;
   float delay = 0.0f;
-  float delayElapsed = 0.0f;
   float duration = 0.0f;
-  float loopTime = 0.0f;
+  double delayElapsed = 0.0;
+  double loopTime = 0.0;
   uint32_t parent = kNone;  // owning sequence
-  Transform* tr = nullptr;
+  Transform* tr = nullptr;  // valid while `subject` lives
   Vec4 from{0.0f};
   Vec4 to{0.0f};
+  LifePtr subject;  // the driven transform's object
   LifePtr target;
   LifePtr owner;
   std::function<void()> action;
@@ -188,7 +189,8 @@ struct TweenCore {
       freeSlots.pop_back();
     } else {
       i = used++;
-      if ((i >> kChunkShift) >= chunks.size()) chunks.push_back(std::make_unique<std::array<TweenRec, kChunkSize>>());
+      if ((i >> kChunkShift) >= chunks.size())
+        chunks.push_back(std::make_unique<std::array<TweenRec, kChunkSize>>());
     }
     TweenRec& r = rec(i);
     r.state = TweenState::Live;
@@ -223,10 +225,16 @@ struct TweenCore {
     }
   }
 
-  // Live with a living target and owner; a dead one is killed silently here.
+  // Every life the tween hangs on is still there.
+  static bool livesOn(const TweenRec& r) {
+    return !(r.subject && !r.subject->alive) && !(r.target && !r.target->alive) &&
+           !(r.owner && !r.owner->alive);
+  }
+
+  // Live with every life it hangs on; one that lost one is killed silently here.
   bool alive(TweenRec& r) {
     if (r.state != TweenState::Live) return false;
-    if ((r.target && !r.target->alive) || (r.owner && !r.owner->alive)) {
+    if (!livesOn(r)) {
       kill(r);
       return false;
     }
@@ -247,10 +255,20 @@ struct TweenCore {
     return alive(r);
   }
 
-  bool fire(TweenRec& r, std::function<void()>& fn) {
+  // Runs a callback moved out of its slot, so the callback may replace itself; put back
+  // unless it did.
+  void call(TweenRec& r, std::function<void()>& slot) {
+    if (!slot) return;
+    std::function<void()> fn = std::move(slot);
+    slot = nullptr;
+    guarded(r, fn);
+    if (!slot) slot = std::move(fn);
+  }
+
+  bool fire(TweenRec& r, std::function<void()>& slot) {
     if (!alive(r)) return false;
-    if (!fn) return true;
-    return guarded(r, fn);
+    call(r, slot);
+    return alive(r);
   }
 
   void distribute() {
@@ -423,7 +441,7 @@ float TweenCore::tick(TweenRec& r, float dt) {
   if (!r.started) {
     r.delayElapsed += dt;
     if (!reached(r.delayElapsed, r.delay)) return -1.0f;
-    dt = std::max(0.0f, r.delayElapsed - r.delay);
+    dt = static_cast<float>(std::max(0.0, r.delayElapsed - r.delay));
     r.started = true;
     if (!r.begun) {
       r.begun = true;
@@ -451,18 +469,19 @@ float TweenCore::tick(TweenRec& r, float dt) {
       ++steps;
       if (r.loops >= 0 && r.loopIndex + 1 >= r.loops) {
         finished = true;
-        leftover = std::max(0.0f, r.loopTime - r.duration);
+        leftover = static_cast<float>(std::max(0.0, r.loopTime - r.duration));
         r.loopTime = r.duration;
         break;
       }
-      r.loopTime = std::max(0.0f, r.loopTime - r.duration);
+      r.loopTime = std::max(0.0, r.loopTime - r.duration);
       ++r.loopIndex;
       if (steps == kMaxStepsPerTick) {
-        if (reached(r.loopTime, r.duration)) r.loopTime = std::fmod(r.loopTime, r.duration);
+        if (reached(r.loopTime, r.duration))
+          r.loopTime = std::fmod(r.loopTime, static_cast<double>(r.duration));
         break;
       }
     }
-    apply(r, r.loopIndex, std::min(1.0f, r.loopTime / r.duration));
+    apply(r, r.loopIndex, static_cast<float>(std::min(1.0, r.loopTime / r.duration)));
   }
   if (!fire(r, r.onUpdate)) return -1.0f;
   for (int i = 0; i < steps; ++i) {
@@ -471,7 +490,7 @@ float TweenCore::tick(TweenRec& r, float dt) {
   }
   if (!finished || !alive(r)) return -1.0f;
   r.state = TweenState::Done;
-  if (r.onComplete) guarded(r, r.onComplete);
+  call(r, r.onComplete);
   return leftover;
 }
 
@@ -481,13 +500,13 @@ void TweenCore::rewind(TweenRec& r) {
   if (r.state == TweenState::Done) r.state = TweenState::Live;
   if (r.state != TweenState::Live) return;
   r.started = false;
-  r.delayElapsed = 0.0f;
-  r.loopTime = 0.0f;
+  r.delayElapsed = 0.0;
+  r.loopTime = 0.0;
   r.loopIndex = 0;
   if (r.kind == TweenKind::Sequence) {
     auto& seq = static_cast<TweenSeqData&>(*r.extra);
     seq.current = 0;
-    seq.stepElapsed = 0.0f;
+    seq.stepElapsed = 0.0;
     for (auto& s : seq.steps)
       for (uint32_t m : s.members) rewind(rec(m));
   }
@@ -510,7 +529,7 @@ float TweenCore::tickSequence(TweenRec& r, float dt) {
       }
       ++r.loopIndex;
       seq.current = 0;
-      seq.stepElapsed = 0.0f;
+      seq.stepElapsed = 0.0;
       for (auto& s : seq.steps)
         for (uint32_t m : s.members) rewind(rec(m));
       // A loop that took no time would spin forever: one per tick.
@@ -527,9 +546,9 @@ float TweenCore::tickSequence(TweenRec& r, float dt) {
           stalled = true;
           break;
         }
-        remaining = std::max(0.0f, seq.stepElapsed - s.seconds);
+        remaining = static_cast<float>(std::max(0.0, seq.stepElapsed - s.seconds));
         ++seq.current;
-        seq.stepElapsed = 0.0f;
+        seq.stepElapsed = 0.0;
         break;
       }
       case TweenSeqStep::Type::Call:
@@ -553,7 +572,7 @@ float TweenCore::tickSequence(TweenRec& r, float dt) {
         }
         remaining = left;
         ++seq.current;
-        seq.stepElapsed = 0.0f;
+        seq.stepElapsed = 0.0;
         break;
       }
     }
@@ -561,7 +580,7 @@ float TweenCore::tickSequence(TweenRec& r, float dt) {
   if (!fire(r, r.onUpdate)) return -1.0f;
   if (!finished || !alive(r)) return -1.0f;
   r.state = TweenState::Done;
-  if (r.onComplete) guarded(r, r.onComplete);
+  call(r, r.onComplete);
   return remaining;
 }
 
@@ -606,8 +625,7 @@ using detail::TweenCore;
 bool TweenHandle::isRunning() const {
   auto core = core_.lock();
   TweenRec* r = core ? core->live(index_, gen_) : nullptr;
-  if (!r) return false;
-  return !(r->target && !r->target->alive) && !(r->owner && !r->owner->alive);
+  return r && TweenCore::livesOn(*r);
 }
 
 bool TweenHandle::isPaused() const {
@@ -825,7 +843,8 @@ uint32_t transformTween(TweenCore& core, TweenKind kind, Transform& t, const Vec
   TweenRec& r = core.rec(i);
   r.tr = &t;
   r.to = to;
-  r.target = t.gameObject().life();
+  r.subject = t.gameObject().life();
+  r.target = r.subject;
   return i;
 }
 
@@ -859,7 +878,8 @@ TweenHandle Tweens::scaleAxis(Transform& t, int axis, float to, float duration) 
 }
 
 TweenHandle Tweens::rotateLocal(Transform& t, const Quat& to, float duration) {
-  return handleOf(transformTween(*core_, TweenKind::Rotate, t, detail::packQuat(glm::normalize(to)), duration));
+  const Vec4 q = detail::packQuat(glm::normalize(to));
+  return handleOf(transformTween(*core_, TweenKind::Rotate, t, q, duration));
 }
 
 TweenHandle Tweens::path(Transform& t, std::vector<Vec3> points, float duration, const PathOptions& opts) {
@@ -899,13 +919,19 @@ Sequence Tweens::sequence() {
   return Sequence(core_, i, core_->rec(i).gen);
 }
 
+namespace {
+bool matches(const TweenRec& r, const void* id) {
+  return r.target.get() == id || r.owner.get() == id || r.subject.get() == id;
+}
+}  // namespace
+
 int Tweens::killIdentity(const void* id) {
   if (!id) return 0;
   int n = 0;
   for (uint32_t i = 0; i < core_->used; ++i) {
     TweenRec& r = core_->rec(i);
-    if (r.state != TweenState::Live) continue;
-    if (r.target.get() == id || r.owner.get() == id) {
+    if (r.state != TweenState::Live || !TweenCore::livesOn(r)) continue;
+    if (matches(r, id)) {
       core_->kill(r);
       ++n;
     }
@@ -918,8 +944,8 @@ int Tweens::pauseIdentity(const void* id, bool paused) {
   int n = 0;
   for (uint32_t i = 0; i < core_->used; ++i) {
     TweenRec& r = core_->rec(i);
-    if (r.state != TweenState::Live) continue;
-    if (r.target.get() == id || r.owner.get() == id) {
+    if (r.state != TweenState::Live || !TweenCore::livesOn(r)) continue;
+    if (matches(r, id)) {
       r.paused = paused;
       ++n;
     }
@@ -932,7 +958,7 @@ size_t Tweens::countIdentity(const void* id) const {
   size_t n = 0;
   for (uint32_t i = 0; i < core_->used; ++i) {
     const TweenRec& r = core_->rec(i);
-    if (r.state == TweenState::Live && (r.target.get() == id || r.owner.get() == id)) ++n;
+    if (r.state == TweenState::Live && TweenCore::livesOn(r) && matches(r, id)) ++n;
   }
   return n;
 }
@@ -955,9 +981,7 @@ size_t Tweens::count() const {
   size_t n = 0;
   for (uint32_t i = 0; i < core_->used; ++i) {
     const TweenRec& r = core_->rec(i);
-    if (r.state != TweenState::Live) continue;
-    if ((r.target && !r.target->alive) || (r.owner && !r.owner->alive)) continue;
-    ++n;
+    if (r.state == TweenState::Live && TweenCore::livesOn(r)) ++n;
   }
   return n;
 }

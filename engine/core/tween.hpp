@@ -186,7 +186,8 @@ class Tweens {
   // Calls fn after `seconds`; with loops, once per period (see repeating).
   TweenHandle delayedCall(float seconds, std::function<void()> fn);
   // Calls fn every `period` (count -1: forever). A tick spanning several periods calls it
-  // once per period, at most 5 times, and keeps the phase.
+  // once per period, at most 5 times; periods past the fifth are skipped (not counted as
+  // loops) and the phase is kept.
   TweenHandle repeating(float period, std::function<void()> fn, int count = -1);
   TweenHandle value(float from, float to, float duration, std::function<void(float)> set);
   // The eased value rounded to nearest; set runs every tick, repeats included.

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -277,43 +275,20 @@ void onSignal(int sig, siginfo_t* info, void*) {
   std::abort();
 }
 
-// Feeds every line that reaches the console into the ring.
-class RingSink : public spdlog::sinks::base_sink<std::mutex> {
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    const auto level = spdlog::level::to_string_view(msg.level);
-    std::string line;
-    line.reserve(level.size() + 3 + msg.payload.size());
-    line += '[';
-    line.append(level.data(), level.size());
-    line += "] ";
-    line.append(msg.payload.data(), msg.payload.size());
-    noteLine(line);
-  }
-  void flush_() override {}
-};
-
-std::shared_ptr<RingSink>& ringSink() {
-  static std::shared_ptr<RingSink> sink;
-  return sink;
+// Every log line goes into the ring of recent lines.
+void tapLine(engine::log::Level level, std::string_view msg) {
+  std::string line;
+  line.reserve(msg.size() + 12);
+  line += '[';
+  line += engine::log::levelName(level);
+  line += "] ";
+  line.append(msg.data(), msg.size());
+  noteLine(line);
 }
 
-void attachToLog() {
-  auto logger = spdlog::get("tumble");
-  if (!logger) return;
-  auto& sink = ringSink();
-  if (!sink) sink = std::make_shared<RingSink>();
-  auto& sinks = logger->sinks();
-  if (std::find(sinks.begin(), sinks.end(), sink) == sinks.end()) sinks.push_back(sink);
-}
+void attachToLog() { engine::log::setTap(&tapLine); }
 
-void detachFromLog() {
-  auto logger = spdlog::get("tumble");
-  auto& sink = ringSink();
-  if (!logger || !sink) return;
-  auto& sinks = logger->sinks();
-  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-}
+void detachFromLog() { engine::log::setTap(nullptr); }
 
 int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
   // The first object is the program itself.
@@ -425,8 +400,8 @@ bool enable(const std::filesystem::path& dataFolder, std::string_view version) {
     g_inHandler = 0;
     g_enabled = 1;
   }
-  log::info("crash reports go to " + folderText);
   attachToLog();
+  log::info("crash reports go to " + folderText);
   return true;
 }
 

@@ -29,36 +29,36 @@ std::vector<std::size_t> codePointStarts(std::string_view s) {
 
 }  // namespace
 
-FileFilter FileFilter::parse(std::string_view spec) {
+FileFilter FileFilter::parse(std::string_view text) {
   FileFilter f;
   auto add = [&f](std::string ext) {
     if (std::find(f.extensions.begin(), f.extensions.end(), ext) == f.extensions.end())
       f.extensions.push_back(std::move(ext));
   };
   std::size_t i = 0;
-  while (i < spec.size()) {
+  while (i < text.size()) {
     std::size_t j = i;
-    while (j < spec.size() && spec[j] != ',' && spec[j] != ';') ++j;
-    std::string piece = toLower(trim(spec.substr(i, j - i)));
+    while (j < text.size() && text[j] != ',' && text[j] != ';') ++j;
+    std::string item = toLower(trim(text.substr(i, j - i)));
     i = j + 1;
-    if (piece.empty() || piece == "*" || piece == "*/*" || piece == "*.*") return FileFilter{};
-    if (piece == "image/*") {
+    if (item.empty() || item == "*" || item == "*/*" || item == "*.*") return FileFilter{};
+    if (item == "image/*") {
       add(".png");
       add(".jpg");
       add(".jpeg");
-    } else if (piece == "image/png") {
+    } else if (item == "image/png") {
       add(".png");
-    } else if (piece == "image/jpeg") {
+    } else if (item == "image/jpeg") {
       add(".jpg");
       add(".jpeg");
-    } else if (piece.find('/') != std::string::npos) {
-      log::warn("file picker: unknown type filter \"" + piece + "\"; showing every file");
+    } else if (item.find('/') != std::string::npos) {
+      log::warn("file picker: unknown type filter \"" + item + "\"; showing every file");
       return FileFilter{};
     } else {
-      if (piece.starts_with("*")) piece.erase(0, 1);
-      if (piece.front() != '.') piece.insert(piece.begin(), '.');
-      if (std::any_of(piece.begin(), piece.end(), isSpace) || piece == ".") continue;
-      add(std::move(piece));
+      if (item.starts_with("*")) item.erase(0, 1);
+      if (item.front() != '.') item.insert(item.begin(), '.');
+      if (std::any_of(item.begin(), item.end(), isSpace) || item == ".") continue;
+      add(std::move(item));
     }
   }
   return f;
@@ -169,10 +169,10 @@ std::optional<fs::path> FileBrowser::pathOf(std::size_t index) const {
 BrowserFilePicker::BrowserFilePicker(fs::path startFolder, std::vector<QuickPlace> places)
     : startFolder_(std::move(startFolder)), places_(std::move(places)) {}
 
-void BrowserFilePicker::request(std::string_view filterSpec, PickCallback done) {
+void BrowserFilePicker::request(std::string_view filter, PickCallback done) {
   if (browser_) finish("");
   pending_ = std::move(done);
-  browser_.emplace(FileFilter::parse(filterSpec), places_);
+  browser_.emplace(FileFilter::parse(filter), places_);
   fs::path start = startFolder_;
   if (!files::isFolder(start)) start = places_.empty() ? fs::path("/") : places_.front().path;
   browser_->open(start);
@@ -210,9 +210,9 @@ void BrowserFilePicker::update() {
     if (cb) cb(path);
 }
 
-void ScriptedFilePicker::request(std::string_view filterSpec, PickCallback done) {
+void ScriptedFilePicker::request(std::string_view filter, PickCallback done) {
   if (pending_) due_.emplace_back(std::exchange(pending_, nullptr), "");
-  filters_.emplace_back(filterSpec);
+  filters_.emplace_back(filter);
   pending_ = done ? std::move(done) : PickCallback([](const std::string&) {});
 }
 

@@ -19,7 +19,7 @@ struct FileFilter {
 
   // ".tumblemob", "image/*" (.png .jpg .jpeg), or a list joined by ',' or ';'
   // (".png;.jpg"). "", "*" and "*/*" accept everything.
-  static FileFilter parse(std::string_view spec);
+  static FileFilter parse(std::string_view text);
   bool accepts(const std::filesystem::path& file) const;
 };
 
@@ -79,7 +79,7 @@ class FilePicker {
   virtual ~FilePicker() = default;
 
   // Opens the picker for one answer. An open request is cancelled first (its callback gets "").
-  virtual void request(std::string_view filterSpec, PickCallback done) = 0;
+  virtual void request(std::string_view filter, PickCallback done) = 0;
   virtual bool isOpen() const = 0;
   // Delivers answers that are due; call once a frame.
   virtual void update() = 0;
@@ -94,7 +94,7 @@ class BrowserFilePicker : public FilePicker {
  public:
   BrowserFilePicker(std::filesystem::path startFolder, std::vector<QuickPlace> places);
 
-  void request(std::string_view filterSpec, PickCallback done) override;
+  void request(std::string_view filter, PickCallback done) override;
   bool isOpen() const override { return browser_.has_value(); }
   void update() override;
 
@@ -119,7 +119,7 @@ class BrowserFilePicker : public FilePicker {
 // ("" when none is left), unless held. Permission answers follow the script too.
 class ScriptedFilePicker : public FilePicker {
  public:
-  void request(std::string_view filterSpec, PickCallback done) override;
+  void request(std::string_view filter, PickCallback done) override;
   bool isOpen() const override { return static_cast<bool>(pending_); }
   void update() override;
   bool hasPermission() const override { return permission_; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -34,10 +35,16 @@ std::string describe(std::string_view what, const Path& path, std::string_view w
   return s;
 }
 
-std::string tempPrefix(const Path& file) { return "." + file.filename().string() + ".tmp-"; }
+std::string tempPrefix(const Path& file) {
+  std::string s(1, '.');
+  s += file.filename().string();
+  s += ".tmp-";
+  return s;
+}
 
 Path tempPathFor(const Path& file) {
-  static unsigned counter = 0;
+  // Unique per process and call, so two writers never share a temporary.
+  static std::atomic<unsigned> counter{0};
   std::string name = tempPrefix(file);
   name += std::to_string(static_cast<long>(::getpid()));
   name += '-';
@@ -258,10 +265,13 @@ void removeStaleTemps(const Path& file) {
 bool hasExtension(const Path& path, std::span<const std::string> extensions) {
   const std::string name = path.filename().string();
   for (const std::string& ext : extensions) {
-    if (ext.empty()) continue;
-    std::string dotted = ext.front() == '.' ? ext : "." + ext;
-    // ".png" alone is a hidden file, not a PNG.
-    if (name.size() > dotted.size() && endsWithIgnoreCase(name, dotted)) return true;
+    std::string_view e = ext;
+    if (!e.empty() && e.front() == '.') e.remove_prefix(1);
+    if (e.empty()) continue;
+    // Needs a stem: ".png" alone is a hidden file, not a PNG.
+    if (name.size() > e.size() + 1 && name[name.size() - e.size() - 1] == '.' &&
+        endsWithIgnoreCase(name, e))
+      return true;
   }
   return false;
 }

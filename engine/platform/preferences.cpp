@@ -39,6 +39,7 @@ std::string Preferences::floatText(float value) {
 bool Preferences::load() {
   values_.clear();
   dirty_ = false;
+  blocked_ = false;
   files::removeStaleTemps(file_);
   if (!files::exists(file_)) return true;
 
@@ -63,10 +64,13 @@ void Preferences::setAside(std::string_view why) {
   std::error_code ec;
   std::filesystem::rename(file_, bad, ec);
   std::string msg = "preferences: " + file_.string() + ": " + std::string(why);
-  if (ec)
+  if (ec) {
     msg += "; could not keep it aside as " + bad.string() + " (" + ec.message() + ")";
-  else
+    msg += ", so it will not be saved over";
+    blocked_ = true;
+  } else {
     msg += "; kept aside as " + bad.string();
+  }
   msg += "; starting with no keys";
   log::warn(msg);
 }
@@ -84,7 +88,9 @@ bool Preferences::parse(std::string_view text,
   for (auto it = values->begin(); it != values->end(); ++it) {
     const json& entry = it.value();
     if (!entry.is_object() || entry.size() != 1) return false;
-    const auto& [type, v] = *entry.items().begin();
+    const auto first = entry.begin();
+    const std::string& type = first.key();
+    const json& v = first.value();
     if (type == "int") {
       if (!v.is_number_integer()) return false;
       if (v.is_number_unsigned()) {
@@ -212,6 +218,8 @@ bool Preferences::flush() {
 }
 
 bool Preferences::save() {
+  // The unreadable file is still in place: overwriting it would lose it.
+  if (blocked_) return false;
   std::string error;
   if (!files::writeText(file_, serialise(), &error)) {
     if (!warnedWrite_) log::warn("preferences: " + error + "; will retry");

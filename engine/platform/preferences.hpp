@@ -24,7 +24,8 @@ class Preferences {
 
   // Replaces the contents with the file. A missing file is a first run: no keys. A file that
   // cannot be read or parsed is renamed to "<name>.bad", one warning names it, and the store
-  // starts empty. Returns false in that case.
+  // starts empty. Returns false in that case. If even the rename fails, saves are refused so
+  // the file is never overwritten.
   bool load();
 
   bool has(std::string_view key) const;
@@ -71,6 +72,7 @@ class Preferences {
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;
   bool warnedWrite_ = false;
+  bool blocked_ = false;  // a broken file could not be moved aside
 };
 
 }  // namespace engine

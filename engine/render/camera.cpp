@@ -65,6 +65,9 @@ CameraView Camera::cameraView() const {
   v.forward = forwardOf(v.rotation);
   v.cullingMask = cullingMask;
   v.orthographic = orthographic;
+  v.tanHalfFov = std::tan(fieldOfView * kDeg2Rad * 0.5f);
+  v.orthographicSize = orthographicSize;
+  v.pixelHeight = pixelRect().height;
   v.computePlanes();
   return v;
 }

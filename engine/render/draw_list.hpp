@@ -2,6 +2,7 @@
 // CPU side of a frame: renderers put items in a queue, the queue sorts them and writes the
 // batched geometry (sprites, lines, particles, text share one vertex format) and mesh draws
 // into a FrameGeometry the GL backend replays. Nothing here touches GL.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -90,6 +91,9 @@ struct CameraView {
   Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   std::uint32_t cullingMask = ~0u;
   bool orthographic = false;
+  float tanHalfFov = 0.5f;
+  float orthographicSize = 5.0f;
+  float pixelHeight = 608.0f;
   Vec4 planes[6];  // frustum, normals inward
   bool cull = true;
 
@@ -97,6 +101,11 @@ struct CameraView {
   // False when the box lies wholly outside the frustum.
   bool visible(const Bounds& worldBounds) const;
   float depthOf(const Vec3& p) const { return glm::dot(p - position, forward); }
+  // Screen pixels per world unit at a depth in front of the camera.
+  float pixelsPerUnit(float depth) const {
+    if (orthographic) return pixelHeight / (2.0f * std::max(orthographicSize, 1e-6f));
+    return pixelHeight / (2.0f * std::max(depth, 1e-3f) * tanHalfFov);
+  }
   // Unit vector from p towards the eye.
   Vec3 toEye(const Vec3& p) const { return orthographic ? -forward : normalizeSafe(position - p); }
 };

@@ -16,6 +16,7 @@ class Animator;
 class ParticleSystem;
 class TrailRenderer;
 class ScreenOverlay;
+class ParticleCollisionQuery;
 
 // An ordered list with O(1) removal: removed entries become holes, squeezed out by compact().
 template <class T>
@@ -68,6 +69,7 @@ struct RenderRegistry {
   Roster<ParticleSystem> particles;
   Roster<TrailRenderer> trails;
   Roster<ScreenOverlay> overlays;
+  ParticleCollisionQuery* collisionQuery = nullptr;
 
   static RenderRegistry& of(Scene& scene);
   void compact();

@@ -242,6 +242,11 @@ const std::vector<std::uint8_t>& Texture::bytes() const {
   return bytes_;
 }
 
+std::uint8_t* Texture::mutableBytes() {
+  syncFromGpu();
+  return bytes_.empty() ? nullptr : bytes_.data();
+}
+
 const std::vector<float>& Texture::floats() const {
   syncFromGpu();
   return floats_;

@@ -93,6 +93,8 @@ class Texture {
   // Raw CPU copy: RGBA8 bytes or RGBA floats, rows bottom first.
   const std::vector<std::uint8_t>& bytes() const;
   const std::vector<float>& floats() const;
+  // Direct writes into the RGBA8 copy (fonts, procedural art); call apply() after.
+  std::uint8_t* mutableBytes();
   std::uint64_t version() const { return version_; }
   TextureGpu& gpu() const { return gpu_; }
 

@@ -98,6 +98,8 @@ TEST(CatmullRom, ArcLengthTableFindsEveryPoint) {
     }
     if (closed) {
       EXPECT_LT(dist(p.pointAtDistance(p.length()), pts[0]), 1e-5f) << "a closed path ends at its start";
+      EXPECT_LT(dist(p.tangent(0.0f), p.tangent(static_cast<float>(p.segmentCount()))), 1e-5f)
+          << "and leaves it the way it came in";
     }
     // Distance is monotonic and the length is at least the chord sum.
     float chords = 0.0f;
@@ -344,10 +346,11 @@ TEST(Tween, InfiniteYoyoNeverCompletes) {
   Transform& t = s.createObject("arm")->transform();
   t.setLocalPosition(Vec3(0, 1, 0));
   Calls c;
-  TweenHandle h = s.tweens().moveLocal(t, Vec3(0, 2, 0), 0.15f).ease(Ease::InOutSine).loops(-1, LoopType::Yoyo);
+  TweenHandle h =
+      s.tweens().moveLocal(t, Vec3(0, 2, 0), 0.15f).ease(Ease::InOutSine).loops(-1, LoopType::Yoyo);
   c.hook(h);
   float lo = 10, hi = -10;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 310; ++i) {
     s.tweens().update(TweenClock::Game, 0.01f);
     lo = std::min(lo, t.localPosition().y);
     hi = std::max(hi, t.localPosition().y);
@@ -426,7 +429,9 @@ TEST(Tween, ScaleUniformPerAxisAndSingleAxis) {
   Transform& c = s.createObject("c")->transform();
   a.setLocalScale(Vec3(0.0f));
   c.setLocalScale(Vec3(1, 0, 1));
-  tw.scale(a, 2.0f, 0.3f).ease(Ease::InOutSine).onComplete([&] { tw.scale(a, 1.0f, 0.2f).ease(Ease::InOutSine); });
+  tw.scale(a, 2.0f, 0.3f).ease(Ease::InOutSine).onComplete([&] {
+    tw.scale(a, 1.0f, 0.2f).ease(Ease::InOutSine);  // 0 -> 2x, then back to 1x
+  });
   tw.scale(b, Vec3(1, 2, 3), 0.2f);
   tw.scaleAxis(c, 1, 1.0f, 0.1f);
   run(tw, 15, 0.01f);
@@ -503,7 +508,8 @@ TEST(Tween, KillInsideOwnCallbackFinishesThatCallbackOnly) {
   TweenHandle self, other;
   Calls cs, co;
   bool finished = false;
-  self = tw.repeating(0.01f, [] {}, 3).onUpdate([&] {
+  int actions = 0;
+  self = tw.repeating(0.01f, [&] { ++actions; }, 3).onUpdate([&] {
     ++cs.update;
     self.kill();
     other.kill();
@@ -515,6 +521,7 @@ TEST(Tween, KillInsideOwnCallbackFinishesThatCallbackOnly) {
   tw.update(TweenClock::Game, 0.05f);
   EXPECT_TRUE(finished);
   EXPECT_EQ(cs.update, 1);
+  EXPECT_EQ(actions, 0);
   EXPECT_EQ(cs.step, 0);
   EXPECT_EQ(cs.complete, 0);
   EXPECT_EQ(co.total(), 0) << "killed before its turn in the same pass";
@@ -551,6 +558,41 @@ TEST(Tween, DestroyingTheTargetStopsEveryCallback) {
   EXPECT_EQ(fuseFired, 0);
   EXPECT_EQ(tw.count(), 0u);
   EXPECT_GT(where.x, 0.0f);
+}
+
+TEST(Tween, RetargetedTransformTweenStillHangsOnItsTransform) {
+  Scene s;
+  GameObject* link = s.createObject("link");
+  auto* chain = s.createObject("chain")->addComponent<Holder>();
+  Tweens& tw = s.tweens();
+  TweenHandle a = tw.moveLocal(link->transform(), Vec3(1, 0, 0), 1.0f).target(chain);
+  TweenHandle b = tw.moveLocal(link->transform(), Vec3(0, 1, 0), 1.0f).target(chain);
+  EXPECT_EQ(tw.countOf(chain), 2u);
+  EXPECT_EQ(tw.kill(link->transform()), 1 + 1) << "found by the transform it drives";
+  TweenHandle c = tw.moveLocal(link->transform(), Vec3(1, 0, 0), 1.0f).target(chain);
+  int updates = 0;
+  c.onUpdate([&] { ++updates; });
+  run(tw, 5, 0.01f);
+  s.destroy(link);
+  run(tw, 5, 0.01f);
+  EXPECT_EQ(updates, 5) << "dies with its transform although the target lives";
+  EXPECT_FALSE(c.isRunning());
+  EXPECT_FALSE(a.isRunning());
+  EXPECT_FALSE(b.isRunning());
+}
+
+TEST(Tween, CallbackMayReplaceItselfOrRestartItsOwnWork) {
+  Scene s;
+  Tweens& tw = s.tweens();
+  std::vector<int> seen;
+  TweenHandle h;
+  h = tw.repeating(0.01f, [] {}).onStepComplete([&] {
+    seen.push_back(1);
+    h.onStepComplete([&] { seen.push_back(2); });  // replaces the running callback
+  });
+  run(tw, 3, 0.01f);
+  const std::vector<int> want{1, 2, 2};
+  EXPECT_EQ(seen, want);
 }
 
 TEST(Tween, TargetDyingInsideACallbackStopsTheRestOfTheTick) {
@@ -654,7 +696,7 @@ TEST(TweenPath, FollowsCatmullRomThroughItsPoints) {
     ASSERT_LT(dist(t.position(), expect), 1e-4f) << "tick " << i;
     nearMid = std::min(nearMid, dist(t.position(), pts[0]));
   }
-  EXPECT_LT(nearMid, 0.05f) << "passes through the middle point";
+  EXPECT_LE(nearMid, ref.length() / 200.0f + 1e-4f) << "passes through the middle point";
   EXPECT_LT(dist(t.position(), pts[1]), 1e-5f);
 }
 
@@ -670,7 +712,7 @@ TEST(TweenPath, SpeedBasedPathKeepsArcLengthSpeed) {
   Vec3 prev = t.position();
   for (int i = 0; i < ticks - 1; ++i) {
     s.tweens().update(TweenClock::Game, 0.01f);
-    EXPECT_NEAR(dist(t.position(), prev), 0.03f, 0.002f) << "tick " << i;
+    EXPECT_NEAR(dist(t.position(), prev), 0.03f, 0.0003f) << "tick " << i;
     prev = t.position();
   }
   EXPECT_EQ(c.complete, 0);
@@ -702,13 +744,16 @@ TEST(TweenPath, ClosedLoopHasNoJumpAtTheWrap) {
     TweenHandle h = s.tweens().path(link, pts, 4.0f, o).speedBased().loops(-1);
     c.hook(h);
     Vec3 prev = link.localPosition();
-    float maxStep = 0.0f;
+    Quat prevRot = link.localRotation();
+    float maxStep = 0.0f, maxTurn = 0.0f;
     for (int i = 0; i < 600; ++i) {
       s.tweens().update(TweenClock::Game, 0.01f);
       const Vec3 p = link.localPosition();
       maxStep = std::max(maxStep, dist(p, prev));
       prev = p;
       const Quat q = link.localRotation();
+      if (i > 0) maxTurn = std::max(maxTurn, angleBetween(q, prevRot));
+      prevRot = q;
       ASSERT_LT(dist(q * Vec3(0, 0, 1), Vec3(0, 0, 1)), 1e-5f) << "turns only about z";
       ASSERT_LT(std::fabs(p.z), 1e-6f);
     }
@@ -717,7 +762,8 @@ TEST(TweenPath, ClosedLoopHasNoJumpAtTheWrap) {
     if (cs.jumps) {
       EXPECT_GT(maxStep, 1.0f) << "an open path restarts with a jump";
     } else {
-      EXPECT_LT(maxStep, 0.0405f) << "speed 4 at 0.01 s per tick";
+      EXPECT_LT(maxStep, 0.0401f) << "speed 4 at 0.01 s per tick";
+      EXPECT_LT(maxTurn, 10.0f) << "the heading turns smoothly through the wrap too";
     }
     EXPECT_LT(dist(link.position(), chain->transform().transformPoint(link.localPosition())), 1e-5f);
   }
@@ -846,7 +892,9 @@ TEST(TweenSequence, RefusesMembersThatCannotJoin) {
   tw.update(TweenClock::Game, 0.1f);
   float v = -1;
   started.onUpdate([&] { v = 1; });
-  inner.append(started);  // already running on its own: stays there
+  Sequence third = tw.sequence();
+  third.append(started);  // already running on its own: stays there
+  EXPECT_TRUE(cap.contains("a tween can join one sequence, before it starts"));
   tw.update(TweenClock::Game, 0.1f);
   EXPECT_EQ(v, 1);
   EXPECT_TRUE(started.isRunning());

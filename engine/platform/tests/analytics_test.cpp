@@ -94,12 +94,19 @@ TEST_F(AnalyticsTest, RotatesPastTheLimitKeepingOneOldCopy) {
   const auto file = tmp / "events.jsonl";
   JsonLinesFile out(file, 100);
   const std::string line(40, 'x');  // each line: 44 bytes with quotes and line break
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(out.append("\"" + std::to_string(i) + line + "\""));
+  auto quoted = [&](int i) {
+    std::string s(1, '"');
+    s += std::to_string(i);
+    s += line;
+    s += '"';
+    return s;
+  };
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(out.append(quoted(i)));
   // 2 lines fit in 100 bytes; lines 0-1, 2-3, 4-5 and 6 make three rotations.
   const std::string now = files::readText(file).value();
   const std::string old = files::readText(tmp / "events.jsonl.1").value();
-  EXPECT_EQ(now, "\"6" + line + "\"\n");
-  EXPECT_EQ(old, "\"4" + line + "\"\n\"5" + line + "\"\n");
+  EXPECT_EQ(now, quoted(6) + "\n");
+  EXPECT_EQ(old, quoted(4) + "\n" + quoted(5) + "\n");
   EXPECT_FALSE(files::exists(tmp / "events.jsonl.2"));
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> names(const FileBrowser& b) {
 
 TEST(FileFilter, ParseTable) {
   struct Case {
-    const char* spec;
+    const char* filter;
     std::vector<std::string> exts;
   };
   const Case cases[] = {
@@ -30,7 +30,7 @@ TEST(FileFilter, ParseTable) {
       {"*", {}},
       {".png,*/*", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileFilter::parse(c.spec).extensions, c.exts) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(FileFilter::parse(c.filter).extensions, c.exts) << c.filter;
 }
 
 TEST(FileFilter, ImagesAcceptPngAndJpegOnly) {

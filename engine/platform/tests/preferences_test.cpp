@@ -186,6 +186,18 @@ TEST_F(PreferencesTest, BrokenFileIsKeptAsideOnceWithOneWarning) {
   }
 }
 
+TEST_F(PreferencesTest, BrokenFileThatCannotBeMovedIsNeverSavedOver) {
+  ASSERT_TRUE(files::writeText(file(), "{broken"));
+  ASSERT_TRUE(files::writeText(tmp / "prefs.json.bad/occupied", "x"));  // blocks the rename
+  log::Capture cap;
+  Preferences p(file());
+  EXPECT_FALSE(p.load());
+  EXPECT_EQ(warnings(cap), 1);
+  p.setInt("sessionPlay", 1);
+  EXPECT_FALSE(p.flush());
+  EXPECT_EQ(files::readText(file()).value(), "{broken");
+}
+
 TEST_F(PreferencesTest, CrashBetweenTempWriteAndRenameLeavesOldFileReadable) {
   {
     Preferences p(file());

@@ -1,0 +1,13 @@
+# tumble_game_folder(): adds every *.cpp of a game folder to tumble_game, and its
+# tests/*.cpp to test_<folder>.
+function(tumble_game_folder)
+  get_filename_component(name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(srcs)
+    target_sources(tumble_game PRIVATE ${srcs})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    tumble_test(test_${name} SOURCES ${tests} DEPS tumble_game)
+  endif()
+endfunction()

@@ -1,0 +1,87 @@
+#include "engine/ui/canvas.hpp"
+
+#include "engine/core/scene.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_system.hpp"
+
+namespace engine {
+
+void Canvas::reflect(Reflector<Canvas>& r) {
+  r.field("sortOrder", &Canvas::sortOrder_).field("referenceWidth", &Canvas::referenceWidth_);
+}
+
+void Canvas::setReferenceWidth(float w) {
+  referenceWidth_ = w > 0.0f ? w : kDefaultReferenceWidth;
+  if (screen_.x > 0.0f) refresh(screen_);
+}
+
+RectTransform& Canvas::rectTransform() {
+  RectTransform* r = gameObject().getComponent<RectTransform>();
+  if (!r) r = gameObject().addComponent<RectTransform>();
+  return *r;
+}
+
+void Canvas::computeFor(Vec2 screen) {
+  screen_ = screen;
+  float ref = referenceWidth_ > 0.0f ? referenceWidth_ : kDefaultReferenceWidth;
+  scale_ = screen.x > 0.0f ? screen.x / ref : 1.0f;
+  size_ = Vec2(ref, screen.x > 0.0f ? ref * screen.y / screen.x : 0.0f);
+}
+
+void Canvas::refresh(Vec2 screen) {
+  computeFor(screen);
+  RectTransform& rt = rectTransform();
+  // The root rectangle sits centred on the screen; its transform turns units into pixels.
+  Transform& t = transform();
+  Vec3 centre(screen.x * 0.5f, screen.y * 0.5f, 0.0f);
+  if (t.position() != centre) t.setPosition(centre);
+  if (t.rotation() != identityQuat()) t.setRotation(identityQuat());
+  Vec3 s(scale_, scale_, 1.0f);
+  if (t.localScale() != s) t.setLocalScale(s);
+  rt.setRootRect(size_);
+  rt.syncTree();
+}
+
+void Canvas::onCreate() { rectTransform().setDrivenByCanvas(true); }
+
+void Canvas::onEnable() {
+  UiSystem* ui = UiSystem::of(scene());
+  if (ui) {
+    ui->addCanvas(*this);
+    registered_ = true;
+  }
+  refresh(ui ? ui->screenSize() : Screen::size());
+}
+
+void Canvas::onDisable() {
+  if (!registered_) return;
+  registered_ = false;
+  if (UiSystem* ui = UiSystem::of(scene())) ui->removeCanvas(*this);
+}
+
+void Canvas::onDestroy() { onDisable(); }
+
+void CanvasGroup::reflect(Reflector<CanvasGroup>& r) {
+  r.field("alpha", &CanvasGroup::alpha)
+      .field("interactable", &CanvasGroup::interactable)
+      .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+void RectMask::reflect(Reflector<RectMask>&) {}
+
+float groupAlpha(const GameObject& o) {
+  float a = 1.0f;
+  for (const GameObject* p = &o; p; p = p->parent())
+    for (CanvasGroup* g : p->getComponents<CanvasGroup>())
+      if (g->enabled()) a *= g->alpha;
+  return a;
+}
+
+bool groupsAllowInteraction(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    for (CanvasGroup* g : p->getComponents<CanvasGroup>())
+      if (g->enabled() && !g->interactable) return false;
+  return true;
+}
+
+}  // namespace engine
