@@ -142,7 +142,7 @@ void RoutineScheduler::resumeAfterStep() {
   uint64_t step = scene_.time().stepCount();
   size_t n = all_.size();
   for (size_t i = 0; i < n; ++i) {
-    auto s = all_[i];
+    RoutineState* s = all_[i].get();
     if (s->done || s->stopped || s->wait != WaitKind::AfterStep || s->waitStamp >= step) continue;
     if (ownerGone(*s)) continue;
     resume(*s);
@@ -155,7 +155,7 @@ void RoutineScheduler::resumeFrame() {
   uint64_t frame = t.frameCount();
   size_t n = all_.size();
   for (size_t i = 0; i < n; ++i) {
-    auto s = all_[i];
+    RoutineState* s = all_[i].get();
     if (s->done || s->stopped || ownerGone(*s)) continue;
     bool due = false;
     switch (s->wait) {
@@ -178,7 +178,7 @@ void RoutineScheduler::resumeEndOfFrame() {
   uint64_t frame = scene_.time().frameCount();
   size_t n = all_.size();
   for (size_t i = 0; i < n; ++i) {
-    auto s = all_[i];
+    RoutineState* s = all_[i].get();
     if (s->done || s->stopped || s->wait != WaitKind::EndOfFrame || ownerGone(*s)) continue;
     // A routine that waited for the end of this frame from this phase waits for the next.
     if (s->waitStamp > frame) continue;

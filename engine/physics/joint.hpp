@@ -136,6 +136,7 @@ class Joint : public Component {
   // Captured rest state.
   bool captured_ = false;
   Quat q0_{1.0f, 0.0f, 0.0f, 0.0f};
+  Quat frameAInA_{1.0f, 0.0f, 0.0f, 0.0f};  // joint frame basis in A's object axes
   Quat frameBInB_{1.0f, 0.0f, 0.0f, 0.0f};  // joint frame basis in B's object axes (or world)
   float lastForce_ = 0.0f;
   float lastTorque_ = 0.0f;
@@ -146,6 +147,7 @@ class Joint : public Component {
 
 class ConfigurableJoint : public Joint {
  public:
+  friend struct detail::WorldImpl;
   static void reflect(Reflector<ConfigurableJoint>& r);
 
   const Vec3& axis() const { return axis_; }
@@ -155,21 +157,21 @@ class ConfigurableJoint : public Joint {
   bool configuredInWorldSpace() const { return worldSpace_; }
   void setConfiguredInWorldSpace(bool on);
 
-  JointMotion xMotion() const { return motion_[0]; }
-  JointMotion yMotion() const { return motion_[1]; }
-  JointMotion zMotion() const { return motion_[2]; }
-  JointMotion angularXMotion() const { return motion_[3]; }
-  JointMotion angularYMotion() const { return motion_[4]; }
-  JointMotion angularZMotion() const { return motion_[5]; }
-  void setXMotion(JointMotion m) { motion_[0] = m; }
-  void setYMotion(JointMotion m) { motion_[1] = m; }
-  void setZMotion(JointMotion m) { motion_[2] = m; }
-  void setAngularXMotion(JointMotion m) { motion_[3] = m; }
-  void setAngularYMotion(JointMotion m) { motion_[4] = m; }
-  void setAngularZMotion(JointMotion m) { motion_[5] = m; }
+  JointMotion xMotion() const { return xMotion_; }
+  JointMotion yMotion() const { return yMotion_; }
+  JointMotion zMotion() const { return zMotion_; }
+  JointMotion angularXMotion() const { return angularXMotion_; }
+  JointMotion angularYMotion() const { return angularYMotion_; }
+  JointMotion angularZMotion() const { return angularZMotion_; }
+  void setXMotion(JointMotion m) { xMotion_ = m; }
+  void setYMotion(JointMotion m) { yMotion_ = m; }
+  void setZMotion(JointMotion m) { zMotion_ = m; }
+  void setAngularXMotion(JointMotion m) { angularXMotion_ = m; }
+  void setAngularYMotion(JointMotion m) { angularYMotion_ = m; }
+  void setAngularZMotion(JointMotion m) { angularZMotion_ = m; }
   // Index 0..2 linear x, y, z; 3..5 angular x, y, z.
-  JointMotion motion(int i) const { return motion_[i]; }
-  void setMotion(int i, JointMotion m) { motion_[i] = m; }
+  JointMotion motion(int i) const;
+  void setMotion(int i, JointMotion m);
 
   const SoftJointLimit& linearLimit() const { return linearLimit_; }
   void setLinearLimit(const SoftJointLimit& l);
@@ -187,12 +189,13 @@ class ConfigurableJoint : public Joint {
 
   const Vec3& targetPosition() const { return targetPosition_; }
   void setTargetPosition(const Vec3& p) { targetPosition_ = p; }
-  const JointDrive& xDrive() const { return drive_[0]; }
-  const JointDrive& yDrive() const { return drive_[1]; }
-  const JointDrive& zDrive() const { return drive_[2]; }
-  void setXDrive(const JointDrive& d) { drive_[0] = d; }
-  void setYDrive(const JointDrive& d) { drive_[1] = d; }
-  void setZDrive(const JointDrive& d) { drive_[2] = d; }
+  const JointDrive& xDrive() const { return xDrive_; }
+  const JointDrive& yDrive() const { return yDrive_; }
+  const JointDrive& zDrive() const { return zDrive_; }
+  void setXDrive(const JointDrive& d) { xDrive_ = d; }
+  void setYDrive(const JointDrive& d) { yDrive_ = d; }
+  void setZDrive(const JointDrive& d) { zDrive_ = d; }
+  const JointDrive& drive(int i) const { return i == 0 ? xDrive_ : i == 1 ? yDrive_ : zDrive_; }
 
   const Quat& targetRotation() const { return targetRotation_; }
   void setTargetRotation(const Quat& q);
@@ -216,8 +219,12 @@ class ConfigurableJoint : public Joint {
   Vec3 axis_{1.0f, 0.0f, 0.0f};
   Vec3 secondaryAxis_{0.0f, 1.0f, 0.0f};
   bool worldSpace_ = false;
-  JointMotion motion_[6] = {JointMotion::Free, JointMotion::Free, JointMotion::Free,
-                            JointMotion::Free, JointMotion::Free, JointMotion::Free};
+  JointMotion xMotion_ = JointMotion::Free;
+  JointMotion yMotion_ = JointMotion::Free;
+  JointMotion zMotion_ = JointMotion::Free;
+  JointMotion angularXMotion_ = JointMotion::Free;
+  JointMotion angularYMotion_ = JointMotion::Free;
+  JointMotion angularZMotion_ = JointMotion::Free;
   SoftJointLimit linearLimit_;
   SoftJointLimitSpring linearLimitSpring_;
   SoftJointLimit lowAngularX_;
@@ -225,7 +232,9 @@ class ConfigurableJoint : public Joint {
   SoftJointLimit angularY_;
   SoftJointLimit angularZ_;
   Vec3 targetPosition_{0.0f};
-  JointDrive drive_[3];
+  JointDrive xDrive_;
+  JointDrive yDrive_;
+  JointDrive zDrive_;
   Quat targetRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   JointDrive slerpDrive_;
   bool projection_ = false;

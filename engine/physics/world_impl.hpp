@@ -252,7 +252,8 @@ class JointConstraint : public btTypedConstraint {
                  btScalar lo, btScalar hi);
   void addAngular(const btVector3& axis, btScalar rhs, btScalar cfm, btScalar lo, btScalar hi);
   btScalar effectiveMass(const Row& r) const;
-  void soften(Row& r, btScalar k, btScalar c, btScalar error, btScalar maxForce);
+  bool soften(Row& r, btScalar k, btScalar c, btScalar error, btScalar maxForce);
+  Row& last() { return rows_[static_cast<size_t>(count_ - 1)]; }
 
   Joint& joint_;
   std::array<Row, 16> rows_;

@@ -155,7 +155,7 @@ class Animator : public Component {
     int axis = 0;
   };
   struct RotationGroup {
-    Transform* transform;
+    Ref<GameObject> object;
     Vec3 euler;
     bool dirty = false;
   };

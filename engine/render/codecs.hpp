@@ -60,3 +60,32 @@ struct FieldCodec<Curve> {
 };
 
 }  // namespace engine
+
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+
+namespace engine {
+
+// "sheet,name"; a missing sprite reads as none, with the lookup's one warning.
+template <>
+struct FieldCodec<SpritePtr> {
+  static bool read(const Json& j, SpritePtr& out, LoadContext& ctx);
+  static void copy(SpritePtr& d, const SpritePtr& s, const CloneMap&) { d = s; }
+};
+
+// A shader name, or {"shader", "color", "texture": "sheet,name", "offset", "scale"}. One
+// material per template field, shared by every copy until a copy writes to it.
+template <>
+struct FieldCodec<MaterialPtr> {
+  static bool read(const Json& j, MaterialPtr& out, LoadContext& ctx);
+  static void copy(MaterialPtr& d, const MaterialPtr& s, const CloneMap&) { d = s; }
+};
+
+// A primitive name: "Cube", "Quad", "Sphere", "Cylinder", "Capsule"; or an inline mesh.
+template <>
+struct FieldCodec<MeshPtr> {
+  static bool read(const Json& j, MeshPtr& out, LoadContext& ctx);
+  static void copy(MeshPtr& d, const MeshPtr& s, const CloneMap&) { d = s; }
+};
+
+}  // namespace engine

@@ -1,6 +1,10 @@
 #include "engine/render/mesh_renderer.hpp"
 
+#include "engine/render/codecs.hpp"
+
 namespace engine {
+
+void MeshFilter::reflect(Reflector<MeshFilter>& r) { r.field("mesh", &MeshFilter::mesh_); }
 
 bool MeshFilter::useVariant(size_t index) {
   if (index >= variants_.size()) return false;

@@ -11,6 +11,7 @@ namespace engine {
 
 class MeshFilter : public Component {
  public:
+  static void reflect(Reflector<MeshFilter>& r);
   const MeshPtr& mesh() const { return mesh_; }
   void setMesh(MeshPtr m) { mesh_ = std::move(m); }
   // Alternatives the filter can switch between.

@@ -350,7 +350,7 @@ void ParticleSystem::simulate(float dt) {
     float step = std::min(run, dur - time_);
     float from = time_, to = time_ + step;
     emitAccumulator_ += rateOverTime * step;
-    int n = int(emitAccumulator_);
+    int n = int(emitAccumulator_ + 1e-4f);  // summed frame steps fall a hair short
     emitAccumulator_ -= float(n);
     bool end = to >= dur - 1e-6f;
     spawn(n);

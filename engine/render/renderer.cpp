@@ -1,13 +1,16 @@
 #include "engine/render/renderer.hpp"
 
 #include "engine/core/scene.hpp"
+#include "engine/render/codecs.hpp"
 #include "engine/render/registry.hpp"
 #include "engine/render/sorting.hpp"
 
 namespace engine {
 
 void Renderer::reflect(Reflector<Renderer>& r) {
-  r.field("sortingLayer", &Renderer::sortingLayer_).field("sortingOrder", &Renderer::sortingOrder_);
+  r.field("sortingLayer", &Renderer::sortingLayer_)
+      .field("sortingOrder", &Renderer::sortingOrder_)
+      .field("materials", &Renderer::materials_);
 }
 
 void Renderer::setSortingLayerName(std::string name) {
@@ -37,6 +40,7 @@ void Renderer::ensureDefault() {
   }
   for (auto& m : materials_)
     if (!m) m = defaultMaterial();
+  instanced_.resize(materials_.size(), false);
 }
 
 Material& Renderer::material() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/codecs.hpp"
+
 namespace engine {
 namespace {
 struct Segment {
@@ -70,6 +72,7 @@ void buildSpriteQuads(const Sprite& s, const RectF& rect, SpriteDrawMode mode, f
 
 void SpriteRenderer::reflect(Reflector<SpriteRenderer>& r) {
   r.base<Renderer>()
+      .field("sprite", &SpriteRenderer::sprite_)
       .field("color", &SpriteRenderer::color_)
       .field("flipX", &SpriteRenderer::flipX_)
       .field("flipY", &SpriteRenderer::flipY_)

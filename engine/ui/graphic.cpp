@@ -52,7 +52,7 @@ SpritePtr resolveUiSprite(std::string_view path) {
 void UiImage::reflect(Reflector<UiImage>& r) {
   r.base<Graphic>()
       .field("sprite", &UiImage::spritePath_)
-      .field("type", &UiImage::type_)
+      .field("type", &UiImage::imageType_)
       .field("fillMethod", &UiImage::fillMethod_)
       .field("fillAmount", &UiImage::fillAmount_)
       .field("fillOrigin", &UiImage::fillOrigin_)
@@ -143,7 +143,7 @@ void UiImage::populate(UiPainter& p, const Mat4& m, const RectF& rect, const Col
   std::uint32_t c = packColor(col);
   RectF uv = sprite_ ? sprite_->uvRect() : RectF(0, 0, 1, 1);
   RectF r = rect;
-  switch (type_) {
+  switch (imageType_) {
     case ImageType::Simple:
       if (preserveAspect_ && sprite_ && sprite_->rect.width > 0 && sprite_->rect.height > 0) {
         float aspect = sprite_->rect.width / sprite_->rect.height;
@@ -162,14 +162,14 @@ void UiImage::populate(UiPainter& p, const Mat4& m, const RectF& rect, const Col
       break;
     case ImageType::Sliced:
     case ImageType::Tiled: {
-      if (!sprite_ || (type_ == ImageType::Sliced && !sprite_->hasBorder())) {
+      if (!sprite_ || (imageType_ == ImageType::Sliced && !sprite_->hasBorder())) {
         drawRect(p, m, r, uv, c);
         break;
       }
       // One unit is one sprite pixel at 100 pixels per unit.
       float borderScale = 100.0f / std::max(sprite_->pixelsPerUnit, 1e-3f);
       std::vector<SpriteQuad> quads;
-      buildSpriteQuads(*sprite_, r, type_ == ImageType::Sliced ? SpriteDrawMode::Sliced : SpriteDrawMode::Tiled,
+      buildSpriteQuads(*sprite_, r, imageType_ == ImageType::Sliced ? SpriteDrawMode::Sliced : SpriteDrawMode::Tiled,
                        borderScale, quads);
       for (auto& q : quads)
         drawRect(p, m, RectF(q.min.x, q.min.y, q.max.x - q.min.x, q.max.y - q.min.y),

@@ -67,8 +67,8 @@ class UiImage : public Graphic {
   // old sprite) when the bytes do not decode.
   bool setSpriteFromImageBytes(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
-  ImageType type() const { return type_; }
-  void setType(ImageType t) { type_ = t; }
+  ImageType type() const { return imageType_; }
+  void setType(ImageType t) { imageType_ = t; }
   FillMethod fillMethod() const { return fillMethod_; }
   void setFillMethod(FillMethod m) { fillMethod_ = m; }
   float fillAmount() const { return fillAmount_; }
@@ -92,7 +92,7 @@ class UiImage : public Graphic {
   std::string spritePath_;
   mutable SpritePtr sprite_;
   mutable std::string resolvedPath_;  // the path sprite_ came from
-  ImageType type_ = ImageType::Simple;
+  ImageType imageType_ = ImageType::Simple;
   FillMethod fillMethod_ = FillMethod::Horizontal;
   float fillAmount_ = 1.0f;
   int fillOrigin_ = 0;

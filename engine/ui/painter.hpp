@@ -10,7 +10,7 @@ namespace engine {
 
 class UiPainter {
  public:
-  explicit UiPainter(FrameGeometry& out) : out_(out), writer_(out) {}
+  explicit UiPainter(FrameGeometry& out) : out_(out), writer_(out, view_) {}
   ~UiPainter() { finish(); }
   UiPainter(const UiPainter&) = delete;
   UiPainter& operator=(const UiPainter&) = delete;
@@ -32,6 +32,7 @@ class UiPainter {
 
  private:
   FrameGeometry& out_;
+  CameraView view_;  // screen pixels: no camera transform
   GeometryWriter writer_;
   std::optional<RectF> clip_;
   bool open_ = false;

@@ -149,7 +149,9 @@ void RectTransform::adoptOutsideWrite() {
   if (drivenByCanvas_ || !hasWritten_) return;
   Vec3 now = transform().localPosition();
   if (now == written_) return;
-  anchoredPos_.v += now - written_;
+  // Taken against the current parent, so a re-parent that kept the world pose is right too.
+  Vec3 anchorRef = computeLocalPosition() - anchoredPos_.v;
+  anchoredPos_.v = now - anchorRef;
   written_ = now;
 }
 

@@ -1,0 +1,432 @@
+// Pair filtering (broadphase, child pairs, manifold points), continuous collision, and the
+// contact and trigger events built from the manifolds after each step.
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/physics/world_impl.hpp"
+
+namespace engine::detail {
+
+namespace {
+
+constexpr float kBeginDistance = 0.001f;
+
+bool ours(const btCollisionObject* o) {
+  int k = o->getUserIndex();
+  return k == kBodyObject || k == kStaticObject || k == kTriggerObject;
+}
+
+RigidBody* bodyOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kBodyObject ? static_cast<RigidBody*>(o->getUserPointer()) : nullptr;
+}
+
+Collider* colliderOf(const btCollisionObject* o) {
+  int k = o->getUserIndex();
+  return k == kStaticObject || k == kTriggerObject ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+}
+
+}  // namespace
+
+Collider* WorldImpl::childCollider(const btCollisionObject* obj, int index) {
+  const btCollisionShape* s = obj->getCollisionShape();
+  if (!s || !s->isCompound()) return nullptr;
+  auto* cs = static_cast<const btCompoundShape*>(s);
+  if (index < 0 || index >= cs->getNumChildShapes()) return nullptr;
+  return static_cast<Collider*>(cs->getChildShape(index)->getUserPointer());
+}
+
+bool WorldImpl::bodiesCollide(const RigidBody* a, const RigidBody* b) const {
+  for (const auto& e : a->state_->noCollide)
+    if (e.first == b->id()) return false;
+  return true;
+}
+
+bool WorldImpl::shouldCollide(const Collider* a, const Collider* b) const {
+  if (a == b || !a->state_ || !b->state_) return false;
+  if (a->destroyed() || b->destroyed()) return false;
+  const ColliderState& sa = *a->state_;
+  const ColliderState& sb = *b->state_;
+  RigidBody* ba = sa.body;
+  RigidBody* bb = sb.body;
+  if (!ba && !bb) return false;  // static with static: never
+  if (ba == bb) return false;
+  if (!matrix.collides(sa.layer, sb.layer)) return false;
+  if (a->ignores(*b)) return false;
+  if (ba && bb && !bodiesCollide(ba, bb)) return false;
+  return true;
+}
+
+bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+  auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+  if (!ours(o0) || !ours(o1))
+    return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
+           (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
+  RigidBody* b0 = bodyOf(o0);
+  RigidBody* b1 = bodyOf(o1);
+  Collider* c0 = colliderOf(o0);
+  Collider* c1 = colliderOf(o1);
+  constexpr size_t kSmall = 4;
+  if (b0 && b1) {
+    if (b0 == b1 || !b0->state_ || !b1->state_) return false;
+    const BodyState& s0 = *b0->state_;
+    const BodyState& s1 = *b1->state_;
+    if (!(s0.group & s1.mask) || !(s1.group & s0.mask)) return false;
+    if (!impl->bodiesCollide(b0, b1)) return false;
+    if (s0.solids.size() <= kSmall && s1.solids.size() <= kSmall) {
+      for (Collider* x : s0.solids)
+        for (Collider* y : s1.solids)
+          if (impl->shouldCollide(x, y)) return true;
+      return false;
+    }
+    return true;
+  }
+  if (b0 || b1) {
+    RigidBody* b = b0 ? b0 : b1;
+    Collider* c = c0 ? c0 : c1;
+    if (!b->state_ || !c || !c->state_ || c->state_->body == b) return false;
+    const BodyState& s = *b->state_;
+    if (!(s.mask & layer::bit(c->state_->layer))) return false;
+    if (s.solids.size() <= kSmall) {
+      for (Collider* x : s.solids)
+        if (impl->shouldCollide(x, c)) return true;
+      return false;
+    }
+    return true;
+  }
+  return c0 && c1 && impl->shouldCollide(c0, c1);
+}
+
+// Runs inside the step, after the narrowphase and before the solver.
+void WorldImpl::filterManifolds() {
+  const btScalar erp2 = world.getSolverInfo().m_erp2 > 0 ? world.getSolverInfo().m_erp2 : btScalar(0.8);
+  const btScalar maxDepth = settings.maxDepenetrationSpeed * lastDt / erp2;
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!ours(o0) || !ours(o1)) continue;
+    for (int k = m->getNumContacts(); k-- > 0;) {
+      btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* c0 = childCollider(o0, pt.m_index0);
+      Collider* c1 = childCollider(o1, pt.m_index1);
+      if (!c0 || !c1 || !shouldCollide(c0, c1)) {
+        m->removeContactPoint(k);
+        continue;
+      }
+      pt.m_combinedFriction = (c0->friction() + c1->friction()) * btScalar(0.5);
+      pt.m_combinedRestitution = (c0->bounciness() + c1->bounciness()) * btScalar(0.5);
+      if (pt.m_distance1 < -maxDepth) pt.m_distance1 = -maxDepth;
+    }
+  }
+}
+
+void BulletWorld::performDiscreteCollisionDetection() {
+  btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+  impl_.filterManifolds();
+}
+
+namespace {
+
+// Sweep of the body's inner sphere, for fast bodies.
+struct CcdCallback : btCollisionWorld::ClosestConvexResultCallback {
+  CcdCallback(WorldImpl& w, btRigidBody* me, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), impl(w), self(me), body(static_cast<RigidBody*>(me->getUserPointer())) {}
+  WorldImpl& impl;
+  btRigidBody* self;
+  RigidBody* body;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == self || !o->hasContactResponse()) return false;
+    return ours(o);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const btCollisionObject* o = r.m_hitCollisionObject;
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+    Collider* c = WorldImpl::childCollider(o, child);
+    if (!c || c->isTrigger()) return 1;
+    bool any = false;
+    for (Collider* s : body->state_->solids)
+      if (impl.shouldCollide(s, c)) {
+        any = true;
+        break;
+      }
+    if (!any) return 1;
+    btVector3 motion = m_convexToWorld - m_convexFromWorld;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(motion) >= -impl.world.getDispatchInfo().m_allowedCcdPenetration) return 1;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
+}  // namespace
+
+void BulletWorld::integrateTransforms(btScalar timeStep) {
+  btTransform predicted;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1);
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    body->predictIntegratedTransform(timeStep, predicted);
+    btScalar motion2 = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+    btScalar threshold2 = body->getCcdSquareMotionThreshold();
+    if (getDispatchInfo().m_useContinuous && threshold2 > 0 && threshold2 < motion2 && body->getUserIndex() == kBodyObject) {
+      btSphereShape sphere(body->getCcdSweptSphereRadius());
+      CcdCallback cb(impl_, body, body->getWorldTransform().getOrigin(), predicted.getOrigin());
+      btTransform to = predicted;
+      to.setBasis(body->getWorldTransform().getBasis());
+      convexSweepTest(&sphere, body->getWorldTransform(), to, cb);
+      if (cb.hasHit() && cb.m_closestHitFraction < 1) {
+        body->setHitFraction(cb.m_closestHitFraction);
+        body->predictIntegratedTransform(timeStep * body->getHitFraction(), predicted);
+        body->setHitFraction(0);
+      }
+    }
+    body->proceedToTransform(predicted);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pair table and events
+
+void WorldImpl::fillSide(PairSide& s, Collider* c) {
+  s.collider = c;
+  s.colliderRef = Ref<Collider>(c);
+  s.colliderObject = &c->gameObject();
+  s.colliderObjectRef = Ref<GameObject>(s.colliderObject);
+  RigidBody* b = c->state_ ? c->state_->body : nullptr;
+  s.body = b;
+  s.bodyRef = Ref<RigidBody>(b);
+  s.bodyObject = b ? &b->gameObject() : nullptr;
+  s.bodyObjectRef = Ref<GameObject>(s.bodyObject);
+}
+
+LivePair* WorldImpl::findPair(const PairKey& k) {
+  auto it = std::lower_bound(pairs.begin(), pairs.end(), k, [](const LivePair& p, const PairKey& x) { return p.key < x; });
+  return it != pairs.end() && it->key == k ? &*it : nullptr;
+}
+
+const LivePair* WorldImpl::findPair(const PairKey& k) const {
+  return const_cast<WorldImpl*>(this)->findPair(k);
+}
+
+void WorldImpl::endPairsOf(const Collider& c) {
+  const uint64_t id = c.id();
+  auto keep = pairs.begin();
+  for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+    if (it->key.a == id || it->key.b == id) {
+      PairEvent e;
+      e.type = EventType::Exit;
+      e.pair = std::move(*it);
+      pendingExits.push_back(std::move(e));
+    } else {
+      if (keep != it) *keep = std::move(*it);
+      ++keep;
+    }
+  }
+  pairs.erase(keep, pairs.end());
+}
+
+void WorldImpl::flushPendingFor(const Collider& c) {
+  std::vector<PairEvent> now;
+  for (auto it = pendingExits.begin(); it != pendingExits.end();) {
+    if (it->pair.side[0].collider == &c || it->pair.side[1].collider == &c) {
+      now.push_back(std::move(*it));
+      now.back().immediate = true;
+      it = pendingExits.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!now.empty()) deliver(now);
+}
+
+namespace {
+
+struct FramePair {
+  LivePair pair;
+  bool touch = false;
+  Vec3 impulse0{0.0f};
+};
+
+bool awake(const PairSide& s) { return s.body && s.body->state_ && s.body->state_->rb->isActive(); }
+
+}  // namespace
+
+void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
+  out.clear();
+  std::vector<PairEvent> exits = std::move(pendingExits);
+  pendingExits.clear();
+
+  std::vector<FramePair> frame;
+  std::unordered_map<PairKey, size_t, PairKeyHash> index;
+  index.reserve(pairs.size() + 16);
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    int count = m->getNumContacts();
+    if (!count) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!ours(o0) || !ours(o1)) continue;
+    for (int k = 0; k < count; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* c0 = childCollider(o0, pt.m_index0);
+      Collider* c1 = childCollider(o1, pt.m_index1);
+      if (!c0 || !c1 || c0->destroyed() || c1->destroyed() || !c0->state_ || !c1->state_) continue;
+      PairKey key(c0->id(), c1->id());
+      bool flip = c0->id() > c1->id();
+      auto [it, fresh] = index.try_emplace(key, frame.size());
+      if (fresh) {
+        frame.emplace_back();
+        FramePair& f = frame.back();
+        f.pair.key = key;
+        f.pair.trigger = c0->isTrigger() || c1->isTrigger();
+        fillSide(f.pair.side[0], flip ? c1 : c0);
+        fillSide(f.pair.side[1], flip ? c0 : c1);
+      }
+      FramePair& f = frame[it->second];
+      btScalar dist = pt.getDistance();
+      btScalar imp = f.pair.trigger ? 0 : pt.m_appliedImpulse;
+      if (dist <= kBeginDistance || imp > 0) f.touch = true;
+      Vec3 normal = vec(pt.m_normalWorldOnB);  // toward o0
+      if (!f.pair.trigger) {
+        Vec3 j = normal * float(pt.m_appliedImpulse) + vec(pt.m_lateralFrictionDir1) * float(pt.m_appliedImpulseLateral1) +
+                 vec(pt.m_lateralFrictionDir2) * float(pt.m_appliedImpulseLateral2);
+        f.impulse0 += flip ? -j : j;
+      }
+      if (f.pair.count < Collision::kMaxPoints) {
+        PairPoint& p = f.pair.points[static_cast<size_t>(f.pair.count++)];
+        p.point = vec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
+        p.normal = flip ? -normal : normal;
+        p.separation = float(dist);
+      }
+    }
+  }
+  std::sort(frame.begin(), frame.end(), [](const FramePair& x, const FramePair& y) { return x.pair.key < y.pair.key; });
+
+  std::vector<LivePair> next;
+  next.reserve(frame.size());
+  std::vector<PairEvent> enters, stays;
+  size_t i = 0, k = 0;
+  auto exit = [&](LivePair&& p) {
+    PairEvent e;
+    e.type = EventType::Exit;
+    e.pair = std::move(p);
+    exits.push_back(std::move(e));
+  };
+  while (i < pairs.size() || k < frame.size()) {
+    if (k >= frame.size() || (i < pairs.size() && pairs[i].key < frame[k].pair.key)) {
+      exit(std::move(pairs[i++]));
+      continue;
+    }
+    FramePair& f = frame[k++];
+    bool known = i < pairs.size() && pairs[i].key == f.pair.key;
+    if (known) ++i;
+    if (!known && !f.touch) continue;  // near, not touching yet
+    PairEvent e;
+    e.type = known ? EventType::Stay : EventType::Enter;
+    e.pair = f.pair;
+    e.impulse0 = f.impulse0;
+    if (!known) {
+      Vec3 v0 = f.pair.side[0].body ? f.pair.side[0].body->state_->preVelocity : Vec3(0.0f);
+      Vec3 v1 = f.pair.side[1].body ? f.pair.side[1].body->state_->preVelocity : Vec3(0.0f);
+      e.relVel0 = v1 - v0;
+    }
+    next.push_back(std::move(f.pair));
+    if (known) {
+      if (awake(e.pair.side[0]) || awake(e.pair.side[1])) stays.push_back(std::move(e));
+    } else {
+      enters.push_back(std::move(e));
+    }
+  }
+  pairs = std::move(next);
+  std::stable_sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.pair.key < y.pair.key; });
+  out.reserve(exits.size() + enters.size() + stays.size());
+  for (auto* list : {&exits, &enters, &stays})
+    for (auto& e : *list) out.push_back(std::move(e));
+}
+
+namespace {
+
+template <class T>
+T* resolve(T* raw, const Ref<T>& ref, bool immediate) {
+  return immediate ? raw : ref.get();
+}
+
+void callCollision(Component* c, EventType t, const Collision& col) {
+  switch (t) {
+    case EventType::Exit: c->onCollisionExit(col); break;
+    case EventType::Enter: c->onCollisionEnter(col); break;
+    case EventType::Stay: c->onCollisionStay(col); break;
+  }
+}
+
+void callTrigger(Component* c, EventType t, Collider& other) {
+  switch (t) {
+    case EventType::Exit: c->onTriggerExit(other); break;
+    case EventType::Enter: c->onTriggerEnter(other); break;
+    case EventType::Stay: c->onTriggerStay(other); break;
+  }
+}
+
+}  // namespace
+
+void WorldImpl::deliver(std::vector<PairEvent>& events) {
+  for (PairEvent& e : events) {
+    for (int s = 0; s < 2; ++s) {
+      const PairSide& self = e.pair.side[s];
+      const PairSide& other = e.pair.side[1 - s];
+      Collider* selfCollider = resolve(self.collider, self.colliderRef, e.immediate);
+      Collider* otherCollider = resolve(other.collider, other.colliderRef, e.immediate);
+      GameObject* otherColliderObject = resolve(other.colliderObject, other.colliderObjectRef, e.immediate);
+      RigidBody* otherBody = other.bodyRef.get();
+      GameObject* otherBodyObject = resolve(other.bodyObject, other.bodyObjectRef, e.immediate);
+      Collision col;
+      if (!e.pair.trigger) {
+        col.collider = selfCollider;
+        col.body = self.bodyRef.get();
+        col.otherCollider = otherCollider;
+        col.otherBody = otherBody;
+        col.otherObject = other.bodyObject ? otherBodyObject : otherColliderObject;
+        col.pair = e.pair.key;
+        col.contactCount = e.type == EventType::Exit ? 0 : e.pair.count;
+        for (int p = 0; p < col.contactCount; ++p) {
+          const PairPoint& src = e.pair.points[static_cast<size_t>(p)];
+          ContactPoint& dst = col.contacts[static_cast<size_t>(p)];
+          dst.point = src.point;
+          dst.normal = s == 0 ? src.normal : -src.normal;
+          dst.separation = src.separation;
+          dst.thisCollider = selfCollider;
+          dst.otherCollider = otherCollider;
+        }
+        col.impulse = s == 0 ? e.impulse0 : -e.impulse0;
+        col.relativeVelocity = s == 0 ? e.relVel0 : -e.relVel0;
+      } else if (!otherCollider) {
+        continue;
+      }
+      const Ref<GameObject>* receivers[2] = {&self.colliderObjectRef, nullptr};
+      if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = &self.bodyObjectRef;
+      for (const Ref<GameObject>* rr : receivers) {
+        if (!rr) continue;
+        Ref<GameObject> r = *rr;
+        if (!r || !r->activeInHierarchy()) continue;
+        for (size_t i = 0; r && i < r->componentCount(); ++i) {
+          Component* c = r->component(i);
+          if (!c || c->destroyed()) continue;
+          if (e.pair.trigger) {
+            Collider* oc = resolve(other.collider, other.colliderRef, e.immediate);
+            if (!oc) break;
+            callTrigger(c, e.type, *oc);
+          } else {
+            callCollision(c, e.type, col);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace engine::detail
