@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "engine/assets/resources.hpp"
 #include "engine/assets/textasset.hpp"
@@ -81,6 +82,15 @@ void GameDataMgr::LoadData() {
     if (!row.para5.empty()) {
       CsvReport partsReport;
       if (auto parts = ReadTable<DataCharacter>(row.para5, partsReport)) {
+        for (std::size_t p = 0; p < parts->size(); ++p) {
+          const BodyType part = (*parts)[p].bodyType;
+          for (std::size_t q = 0; q < p; ++q) {
+            if ((*parts)[q].bodyType == part) {
+              partsReport.Add(partsReport.RowLabel(p + 1) + ": " + NameOf(part) + " already has a row");
+              break;
+            }
+          }
+        }
         dictCsvDataChar.emplace(row.id, std::move(*parts));
         Report(std::move(partsReport.problems));
       } else {
@@ -90,13 +100,10 @@ void GameDataMgr::LoadData() {
     }
   }
 
+  // A repeated body part keeps its first row.
   for (const auto& [id, rows] : dictCsvDataChar) {
     std::map<BodyType, DataCharacter> byPart;
-    for (const DataCharacter& part : rows) {
-      if (!byPart.emplace(part.bodyType, part).second) {
-        itemsReport.Add("the body-part table of " + NameOf(id) + " lists " + NameOf(part.bodyType) + " twice");
-      }
-    }
+    for (const DataCharacter& part : rows) byPart.emplace(part.bodyType, part);
     dictDataCharacters.emplace(id, std::move(byPart));
   }
 
@@ -107,29 +114,25 @@ void GameDataMgr::LoadData() {
     }
   }
 
+  std::set<ActionObjectType> unlisted;
   for (const CategoryItemType category : kCategoriesWithActions) {
     const std::span<const ActionObjectType> actions = GameConfig::ActionsOfCategory(category);
     const std::span<const ActionObjectType> mini = GameConfig::MiniActionsOfCategory(category);
     dictActionOfCategoryItem[category] = actions;
     dictMiniActionOfCategoryItem[category] = mini;
-    // A listed action without a row would break its menu at the first tap.
+    // A listed action without a row would break its menu at the first tap; one message
+    // per action, however many lists name it.
     for (const auto list : {actions, mini}) {
       for (const ActionObjectType action : list) {
-        if (actionRows && !dictDataActions.contains(action)) {
-          actionsReport.Add("no row for " + NameOf(action) + ", which the " + NameOf(category) + " menus list");
+        if (actionRows && !dictDataActions.contains(action) && unlisted.insert(action).second) {
+          actionsReport.Add("no row for " + NameOf(action) + ", which an action list names");
         }
       }
     }
   }
 
-  // One message per missing action, however many lists name it.
-  std::vector<std::string>& ap = actionsReport.problems;
-  std::vector<std::string> unique;
-  for (std::string& line : ap) {
-    if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));
-  }
   Report(std::move(itemsReport.problems));
-  Report(std::move(unique));
+  Report(std::move(actionsReport.problems));
 }
 
 // --- Item rows ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   }
   if (!cl.config.assetsDir.empty()) engine::Resources::setRoot(cl.config.assetsDir);
 
+  engine::registerEngineTypes();
   engine::TypeRegistrations::add(&demo::registerTypes);
   engine::TypeRegistrations::runAll();
 

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "engine/assets/templates.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/audio/audio_source.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/platform/platform.hpp"
@@ -118,12 +120,20 @@ App::App(AppConfig config)
   scene_->addSystem<PlatformSystem>(*platform_, *scene_);
   // Templates, and the queue that completes asynchronous loads by the next frame.
   TemplateLibrary::of(*scene_);
+  // Headless runs play into a silent device that still keeps time.
+  Audio::init(config_.headless);
+  AudioSystem::of(*scene_);
+}
+
+void registerEngineTypes() {
+  TypeRegistrations::add(&registerAudioTypes);
 }
 
 App::~App() {
   // The scene's objects talk to the systems while they go; the services outlive them.
   scene_.reset();
   hooks_.reset();
+  Audio::shutdown();
   platform_->onQuit();
 }
 

@@ -39,6 +39,10 @@ const char* commandLineHelp();
 
 class Platform;
 
+// Adds every engine module's component types to the registrations the templates use; call
+// before TypeRegistrations::runAll().
+void registerEngineTypes();
+
 // Hooks the window and device modules plug in: the app stays free of window and GL code.
 class AppHooks {
  public:

@@ -476,8 +476,10 @@ void Canvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule ru
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   float ymax = 0.0f;
   for (const Edge& e : edges) ymax = std::max(ymax, e.y1);
-  const int rowBegin = std::max(0, int(std::floor(edges.front().y0)));
-  const int rowEnd = std::min(height_, int(std::ceil(ymax)));
+  // Clamped as floats first: converting a huge float to int is undefined.
+  const float H = float(height_);
+  const int rowBegin = int(std::clamp(std::floor(edges.front().y0), 0.0f, H));
+  const int rowEnd = int(std::clamp(std::ceil(ymax), 0.0f, H));
   const float W = float(width_);
   const float wgt = 1.0f / float(kSubScanlines);
 
@@ -504,7 +506,11 @@ void Canvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule ru
       const float y = top + (float(s) + 0.5f) * wgt;
       xs.clear();
       for (const Edge* e : active)
-        if (e->y0 <= y && y < e->y1) xs.push_back({e->x0 + (y - e->y0) * e->slope, e->dir});
+        if (e->y0 <= y && y < e->y1) {
+          float x = e->x0 + (y - e->y0) * e->slope;
+          if (std::isnan(x)) x = e->x0;  // a near-horizontal edge of extreme slope
+          xs.push_back({x, e->dir});
+        }
       if (xs.size() < 2) continue;
       std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
       int winding = 0;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::array<std::string_view, 1> kTemplateExt{".json"};
 constexpr std::array<std::string_view, 3> kTextExt{".csv", ".txt", ".json"};
-constexpr std::array<std::string_view, 1> kSheetExt{".sheet.json"};
+constexpr std::array<std::string_view, 4> kSheetExt{".sheet.json", ".png", ".jpg", ".jpeg"};
 constexpr std::array<std::string_view, 3> kSoundExt{".sound.json", ".wav", ".ogg"};
 constexpr std::array<std::string_view, 2> kOtherJson{".sheet.json", ".sound.json"};
 

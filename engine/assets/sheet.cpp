@@ -691,6 +691,19 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(const Json& json, const std::
 
   std::vector<SheetSprite> sprites;
   std::vector<Image> images;
+  // Sizes first: sprites that cannot fit together are refused before any is drawn.
+  double totalArea = 0;
+  for (const Json& sj : *list) {
+    const Json* sz = sj.is_object() ? get(sj, "size") : nullptr;
+    if (sz && sz->is_array() && sz->size() == 2 && (*sz)[0].is_number() && (*sz)[1].is_number())
+      totalArea += (std::clamp((*sz)[0].get<double>(), 0.0, double(kMaxSpriteSize)) * scale + 2 * padding) *
+                   (std::clamp((*sz)[1].get<double>(), 0.0, double(kMaxSpriteSize)) * scale + 2 * padding);
+  }
+  if (totalArea > double(kMaxAtlasSize) * kMaxAtlasSize) {
+    ctx.fail("sprites", "together larger than a " + std::to_string(kMaxAtlasSize) + "x" +
+                            std::to_string(kMaxAtlasSize) + " atlas");
+    return finish();
+  }
   std::set<std::string, std::less<>> names;
   for (size_t i = 0; i < list->size(); ++i) {
     const std::string path = element("sprites", i);
@@ -742,6 +755,11 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(const Json& json, const std::
 
     const int w = std::max(1, int(std::lround(float(size[0]) * scale)));
     const int h = std::max(1, int(std::lround(float(size[1]) * scale)));
+    // Refused before drawing, so a typo cannot ask for gigabytes.
+    if (w > kMaxSpriteSize || h > kMaxSpriteSize) {
+      ctx.fail(member(path, "size"), "larger than " + std::to_string(kMaxSpriteSize) + " pixels at the sheet's scale");
+      continue;
+    }
     Canvas canvas(w, h);
     // Shapes are written in sprite pixels with y up from the bottom-left corner.
     const Affine2 base{scale, 0.0f, 0.0f, -scale, 0.0f, float(h)};

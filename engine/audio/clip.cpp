@@ -184,31 +184,29 @@ std::optional<AudioClip> decodeOgg(std::span<const std::uint8_t> bytes, const st
 
 std::vector<std::uint8_t> encodeWav(const AudioClip& clip) {
   const std::uint32_t dataBytes = std::uint32_t(clip.samples.size() * 2);
-  std::vector<std::uint8_t> out;
-  out.reserve(44 + dataBytes);
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto put16 = [&](std::uint16_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-  };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
   const std::uint16_t ch = std::uint16_t(std::max(clip.channels, 1));
+  std::vector<std::uint8_t> out(44 + std::size_t(dataBytes));
+  std::size_t at = 0;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at++] = std::uint8_t(v >> (8 * i));
+  };
+  auto tag = [&](const char (&t)[5]) {
+    for (int i = 0; i < 4; ++i) out[at++] = std::uint8_t(t[i]);
+  };
   tag("RIFF");
-  put32(36 + dataBytes);
+  put(36 + dataBytes, 4);
   tag("WAVE");
   tag("fmt ");
-  put32(16);
-  put16(1);
-  put16(ch);
-  put32(AudioClip::kRate);
-  put32(AudioClip::kRate * 2u * ch);
-  put16(std::uint16_t(2 * ch));
-  put16(16);
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(ch, 2);
+  put(AudioClip::kRate, 4);
+  put(AudioClip::kRate * 2u * ch, 4);
+  put(2u * ch, 2);
+  put(16, 2);
   tag("data");
-  put32(dataBytes);
-  for (std::int16_t s : clip.samples) put16(std::uint16_t(s));
+  put(dataBytes, 4);
+  for (std::int16_t s : clip.samples) put(std::uint16_t(s), 2);
   return out;
 }
 

@@ -30,7 +30,7 @@ btTransform shapeWorld(const Collider& c, const detail::ColliderState* cs) {
   if (cs && cs->shape) {
     if (cs->own) return cs->own->getWorldTransform();
     if (cs->solid && cs->body && cs->body->inWorld()) {
-      const detail::BodyState& bs = *cs->body->state_;
+      const detail::BodyState& bs = *detail::Access::state(cs->body);
       return bs.rb->getWorldTransform() * bs.comFrame.inverse() * cs->local;
     }
   }
@@ -335,11 +335,11 @@ void Collider::ignore(Collider& other, bool ig) {
     for (Collider* c : {this, &other}) {
       if (!c->state_) continue;
       if (c->state_->own) w->impl().requestRefresh(c->state_->own.get());
-      else if (c->state_->body) w->impl().requestRefresh(c->state_->body->state_->rb.get());
+      else if (c->state_->body) w->impl().requestRefresh(detail::Access::state(c->state_->body)->rb.get());
     }
   } else {
     for (Collider* c : {this, &other})
-      if (c->state_ && c->state_->body) c->state_->body->state_->rb->activate(true);
+      if (c->state_ && c->state_->body) detail::Access::state(c->state_->body)->rb->activate(true);
   }
 }
 
@@ -439,7 +439,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::makeShape(const Vec3& absScale) 
   }
   const int n = static_cast<int>(raw.size() / 3);
   if (n < 4) {
-    if (world_ || !points_.empty()) log::warn("physics: mesh collider skipped: empty hull", &gameObject());
+    log::warn("physics: mesh collider skipped: empty hull", &gameObject());
     return nullptr;
   }
   btConvexHullComputer hull;

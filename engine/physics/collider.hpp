@@ -18,6 +18,8 @@ class RigidBody;
 namespace detail {
 struct ColliderState;
 struct WorldImpl;
+struct OverlapFilter;
+struct Access;
 }  // namespace detail
 
 enum class ShapeKind { Box, Sphere, Capsule, Mesh };
@@ -76,6 +78,8 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   friend struct detail::WorldImpl;
+  friend struct detail::OverlapFilter;
+  friend struct detail::Access;
   PhysicsWorld* world() const;
 
   uint64_t id_;

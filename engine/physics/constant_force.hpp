@@ -8,6 +8,9 @@ namespace engine {
 
 class RigidBody;
 class PhysicsWorld;
+namespace detail {
+struct WorldImpl;
+}
 
 class ConstantForce : public Component {
  public:
@@ -30,6 +33,7 @@ class ConstantForce : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct detail::WorldImpl;
   Vec3 force_{0.0f};
   Vec3 relativeForce_{0.0f};
   Vec3 torque_{0.0f};

@@ -148,7 +148,7 @@ struct CcdCallback : btCollisionWorld::ClosestConvexResultCallback {
     Collider* c = WorldImpl::childCollider(o, child);
     if (!c || c->isTrigger()) return 1;
     bool any = false;
-    for (Collider* s : body->state_->solids)
+    for (Collider* s : Access::state(body)->solids)
       if (impl.shouldCollide(s, c)) {
         any = true;
         break;
@@ -234,7 +234,6 @@ void WorldImpl::flushPendingFor(const Collider& c) {
   for (auto it = pendingExits.begin(); it != pendingExits.end();) {
     if (it->pair.side[0].collider == &c || it->pair.side[1].collider == &c) {
       now.push_back(std::move(*it));
-      now.back().immediate = true;
       it = pendingExits.erase(it);
     } else {
       ++it;
@@ -251,7 +250,10 @@ struct FramePair {
   Vec3 impulse0{0.0f};
 };
 
-bool awake(const PairSide& s) { return s.body && s.body->state_ && s.body->state_->rb->isActive(); }
+bool awake(const PairSide& s) {
+  BodyState* st = Access::state(s.body);
+  return st && st->rb->isActive();
+}
 
 }  // namespace
 
@@ -351,11 +353,6 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
 
 namespace {
 
-template <class T>
-T* resolve(T* raw, const Ref<T>& ref, bool immediate) {
-  return immediate ? raw : ref.get();
-}
-
 void callCollision(Component* c, EventType t, const Collision& col) {
   switch (t) {
     case EventType::Exit: c->onCollisionExit(col); break;
@@ -375,22 +372,19 @@ void callTrigger(Component* c, EventType t, Collider& other) {
 }  // namespace
 
 void WorldImpl::deliver(std::vector<PairEvent>& events) {
-  for (PairEvent& e : events) {
+  delivering.push_back(&events);
+  for (size_t n = 0; n < events.size(); ++n) {
     for (int s = 0; s < 2; ++s) {
+      const PairEvent& e = events[n];
       const PairSide& self = e.pair.side[s];
       const PairSide& other = e.pair.side[1 - s];
-      Collider* selfCollider = resolve(self.collider, self.colliderRef, e.immediate);
-      Collider* otherCollider = resolve(other.collider, other.colliderRef, e.immediate);
-      GameObject* otherColliderObject = resolve(other.colliderObject, other.colliderObjectRef, e.immediate);
-      RigidBody* otherBody = other.bodyRef.get();
-      GameObject* otherBodyObject = resolve(other.bodyObject, other.bodyObjectRef, e.immediate);
       Collision col;
       if (!e.pair.trigger) {
-        col.collider = selfCollider;
+        col.collider = self.collider;
         col.body = self.bodyRef.get();
-        col.otherCollider = otherCollider;
-        col.otherBody = otherBody;
-        col.otherObject = other.bodyObject ? otherBodyObject : otherColliderObject;
+        col.otherCollider = other.collider;
+        col.otherBody = other.bodyRef.get();
+        col.otherObject = other.bodyObject ? other.bodyObject : other.colliderObject;
         col.pair = e.pair.key;
         col.contactCount = e.type == EventType::Exit ? 0 : e.pair.count;
         for (int p = 0; p < col.contactCount; ++p) {
@@ -399,34 +393,48 @@ void WorldImpl::deliver(std::vector<PairEvent>& events) {
           dst.point = src.point;
           dst.normal = s == 0 ? src.normal : -src.normal;
           dst.separation = src.separation;
-          dst.thisCollider = selfCollider;
-          dst.otherCollider = otherCollider;
+          dst.thisCollider = self.collider;
+          dst.otherCollider = other.collider;
         }
         col.impulse = s == 0 ? e.impulse0 : -e.impulse0;
         col.relativeVelocity = s == 0 ? e.relVel0 : -e.relVel0;
-      } else if (!otherCollider) {
-        continue;
       }
-      const Ref<GameObject>* receivers[2] = {&self.colliderObjectRef, nullptr};
-      if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = &self.bodyObjectRef;
-      for (const Ref<GameObject>* rr : receivers) {
-        if (!rr) continue;
-        Ref<GameObject> r = *rr;
+      Ref<GameObject> receivers[2] = {self.colliderObjectRef, {}};
+      if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = self.bodyObjectRef;
+      for (const Ref<GameObject>& r : receivers) {
         if (!r || !r->activeInHierarchy()) continue;
         for (size_t i = 0; r && i < r->componentCount(); ++i) {
           Component* c = r->component(i);
           if (!c || c->destroyed()) continue;
+          // Re-read: a handler may have destroyed the other side for good.
+          const PairSide& o = events[n].pair.side[1 - s];
           if (e.pair.trigger) {
-            Collider* oc = resolve(other.collider, other.colliderRef, e.immediate);
-            if (!oc) break;
-            callTrigger(c, e.type, *oc);
+            if (!o.collider) break;
+            callTrigger(c, e.type, *o.collider);
           } else {
+            col.otherCollider = o.collider;
+            col.otherObject = o.bodyObject ? o.bodyObject : o.colliderObject;
+            col.otherBody = o.bodyRef.get();
+            for (int p = 0; p < col.contactCount; ++p) col.contacts[static_cast<size_t>(p)].otherCollider = o.collider;
             callCollision(c, e.type, col);
           }
         }
       }
     }
   }
+  delivering.pop_back();
+}
+
+// A collider is about to be freed: events still to deliver must not point at it.
+void WorldImpl::forgetInEvents(const Collider& c) {
+  for (std::vector<PairEvent>* list : delivering)
+    for (PairEvent& e : *list)
+      for (PairSide& s : e.pair.side)
+        if (s.collider == &c) {
+          s.collider = nullptr;
+          s.colliderObject = nullptr;
+          s.bodyObject = nullptr;
+        }
 }
 
 }  // namespace engine::detail

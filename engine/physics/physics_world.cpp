@@ -430,6 +430,7 @@ void WorldImpl::removeCollider(Collider& c) {
 void WorldImpl::colliderDestroyed(Collider& c) {
   removeCollider(c);
   flushPendingFor(c);
+  forgetInEvents(c);
 }
 
 // Centre of mass, principal axes and inertia from the solid colliders; mass spread by volume.

@@ -200,7 +200,9 @@ Vec3 RigidBody::pointVelocity(const Vec3& worldPoint) const {
 }
 
 Vec3 RigidBody::position() const {
-  if (!state_) return transform().position();
+  // A transform written since the last step is the pose the next step starts from.
+  if (!state_ || transform().position() != state_->lastPos || transform().rotation() != state_->lastRot)
+    return transform().position();
   Vec3 p;
   Quat q;
   world_->impl().readPose(*this, p, q);
@@ -208,7 +210,8 @@ Vec3 RigidBody::position() const {
 }
 
 Quat RigidBody::rotation() const {
-  if (!state_) return transform().rotation();
+  if (!state_ || transform().position() != state_->lastPos || transform().rotation() != state_->lastRot)
+    return transform().rotation();
   Vec3 p;
   Quat q;
   world_->impl().readPose(*this, p, q);

@@ -14,6 +14,8 @@ class PhysicsWorld;
 namespace detail {
 struct BodyState;
 struct WorldImpl;
+struct OverlapFilter;
+struct Access;
 }  // namespace detail
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
@@ -111,6 +113,8 @@ class RigidBody : public Component {
  private:
   friend class PhysicsWorld;
   friend struct detail::WorldImpl;
+  friend struct detail::OverlapFilter;
+  friend struct detail::Access;
   PhysicsWorld* world() const;
   bool finite(const Vec3& v, const char* what) const;
   void applyForce(const Vec3& worldForce, const Vec3& worldTorque, ForceMode mode);

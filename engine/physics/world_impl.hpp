@@ -80,7 +80,8 @@ struct JointState {
   bool noCollideAdded = false;
 };
 
-// References to one side of a pair; raw pointers are used only while memory is known valid.
+// One side of a pair. Raw pointers stay valid while the pair is tracked: a collider leaves
+// every table in its destroy hook, before its memory goes. Bodies are read through the Ref.
 struct PairSide {
   Collider* collider = nullptr;
   RigidBody* body = nullptr;
@@ -113,7 +114,6 @@ struct PairEvent {
   LivePair pair;
   Vec3 impulse0{0.0f};   // on side 0
   Vec3 relVel0{0.0f};    // side 1 velocity minus side 0 velocity
-  bool immediate = false;  // raw pointers valid even if their Refs are dead
 };
 
 class BulletWorld : public btDiscreteDynamicsWorld {
@@ -162,7 +162,7 @@ struct WorldImpl {
 
   std::vector<LivePair> pairs;  // sorted by key
   std::vector<PairEvent> pendingExits;
-  std::vector<PairEvent> eventsScratch;
+  std::vector<std::vector<PairEvent>*> delivering;  // lists being delivered (nested)
 
   // --- lifecycle (world.cpp) ---
   void addBody(RigidBody& b);
@@ -210,6 +210,7 @@ struct WorldImpl {
   void deliver(std::vector<PairEvent>& events);
   void endPairsOf(const Collider& c);
   void flushPendingFor(const Collider& c);
+  void forgetInEvents(const Collider& c);
   void fillSide(PairSide& s, Collider* c);
   LivePair* findPair(const PairKey& k);
   const LivePair* findPair(const PairKey& k) const;
@@ -258,6 +259,12 @@ class JointConstraint : public btTypedConstraint {
   Joint& joint_;
   std::array<Row, 16> rows_;
   int count_ = 0;
+};
+
+// Reach into component internals from helpers that are not friends themselves.
+struct Access {
+  static BodyState* state(const RigidBody* b) { return b ? b->state_.get() : nullptr; }
+  static ColliderState* state(const Collider* c) { return c ? c->state_.get() : nullptr; }
 };
 
 // Mass properties of one shape at unit density.

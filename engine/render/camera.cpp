@@ -18,7 +18,8 @@ void Camera::reflect(Reflector<Camera>& r) {
       .field("farClip", &Camera::farClip)
       .field("depth", &Camera::depth)
       .field("backgroundColor", &Camera::backgroundColor)
-      .field("clearFlags", &Camera::clearFlags);
+      .field("clearFlags", &Camera::clearFlags)
+      .field("cullingMask", &Camera::cullingMask);
 }
 
 Vec2 Camera::targetSize() const {
@@ -159,6 +160,13 @@ void Camera::onEnable() {
 
 void Camera::onDisable() {
   if (registeredIn_) RenderRegistry::of(*registeredIn_).cameras.remove(slot_);
+}
+
+void Camera::copyFrom(const Component& source) {
+  auto& s = static_cast<const Camera&>(source);
+  viewport = s.viewport;
+  cullingMask = s.cullingMask;
+  targetTexture = s.targetTexture;
 }
 
 Camera::~Camera() {

@@ -64,6 +64,7 @@ class Camera : public Component {
   void onEnable() override;
   void onDisable() override;
   ~Camera() override;
+  void copyFrom(const Component& source) override;
 
  private:
   Vec3 localToWorld(const Vec3& local) const;

@@ -92,6 +92,7 @@ std::shared_ptr<Font> Font::fromBytes(std::vector<std::uint8_t> bytes, std::stri
     return nullptr;
   }
   stbtt_GetFontVMetrics(&f->info_->font, &f->ascent_, &f->descent_, &f->lineGap_);
+  f->hasKerning_ = f->info_->font.kern != 0 || f->info_->font.gpos != 0;
   f->fallback_ = stbtt_FindGlyphIndex(&f->info_->font, 0xFFFD) ? char32_t(0xFFFD) : char32_t('?');
   return f;
 }
@@ -158,20 +159,36 @@ int Font::glyphIndex(char32_t cp) const {
 
 bool Font::hasGlyph(char32_t cp) const { return cp != kInvalidCodepoint && glyphIndex(cp) != 0; }
 
+int Font::glyphAdvance(int glyph) const {
+  auto it = advanceCache_.find(glyph);
+  if (it != advanceCache_.end()) return it->second;
+  int adv = 0, lsb = 0;
+  stbtt_GetGlyphHMetrics(&info_->font, glyph, &adv, &lsb);
+  advanceCache_.emplace(glyph, adv);
+  return adv;
+}
+
+int Font::glyphKern(int a, int b) const {
+  if (!hasKerning_) return 0;
+  std::uint64_t key = (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b);
+  auto it = kernCache_.find(key);
+  if (it != kernCache_.end()) return it->second;
+  int k = stbtt_GetGlyphKernAdvance(&info_->font, a, b);
+  kernCache_.emplace(key, k);
+  return k;
+}
+
 float Font::ascent(float size) const { return float(ascent_) * scale(size); }
 float Font::descent(float size) const { return float(descent_) * scale(size); }
 float Font::lineHeight(float size) const { return float(ascent_ - descent_ + lineGap_) * scale(size); }
 
 float Font::advance(char32_t cp, float size) const {
-  int g = glyphIndex(hasGlyph(cp) ? cp : fallback_);
-  int adv = 0, lsb = 0;
-  stbtt_GetGlyphHMetrics(&info_->font, g, &adv, &lsb);
-  return float(adv) * scale(size);
+  return float(glyphAdvance(glyphIndex(hasGlyph(cp) ? cp : fallback_))) * scale(size);
 }
 
 float Font::kerning(char32_t a, char32_t b, float size) const {
   int ga = glyphIndex(hasGlyph(a) ? a : fallback_), gb = glyphIndex(hasGlyph(b) ? b : fallback_);
-  return float(stbtt_GetGlyphKernAdvance(&info_->font, ga, gb)) * scale(size);
+  return float(glyphKern(ga, gb)) * scale(size);
 }
 
 float Font::measureWidth(std::string_view utf8, float size) const {
@@ -195,26 +212,34 @@ TextLayout Font::layout(std::string_view utf8, const TextStyle& style) const {
     int glyph;
     float advance;
     bool fallback;
+    float kern = 0.0f;  // with the item before it on the line
   };
   auto makeItem = [&](char32_t cp) {
     bool fb = !hasGlyph(cp);
     char32_t drawn = fb ? fallback_ : cp;
     int g = glyphIndex(drawn);
-    int adv = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&info_->font, g, &adv, &lsb);
-    return Item{drawn, g, float(adv) * k, fb};
+    return Item{drawn, g, float(glyphAdvance(g)) * k, fb};
   };
-  auto kern = [&](const Item& a, const Item& b) {
-    return float(stbtt_GetGlyphKernAdvance(&info_->font, a.glyph, b.glyph)) * k;
+  // A line keeps its width as items come and go.
+  struct Line {
+    std::vector<Item> items;
+    float width = 0.0f;
   };
-  auto widthOf = [&](const std::vector<Item>& line) {
-    float w = 0.0f;
-    for (size_t i = 0; i < line.size(); ++i) w += line[i].advance + (i ? kern(line[i - 1], line[i]) : 0.0f);
-    return w;
+  auto push = [&](Line& l, Item it) {
+    it.kern = l.items.empty() || it.glyph < 0 || l.items.back().glyph < 0
+                  ? 0.0f
+                  : float(glyphKern(l.items.back().glyph, it.glyph)) * k;
+    l.width += it.kern + it.advance;
+    l.items.push_back(it);
+  };
+  auto pop = [&](Line& l) {
+    l.width -= l.items.back().kern + l.items.back().advance;
+    l.items.pop_back();
+    if (l.items.empty()) l.width = 0.0f;
   };
 
   // Break into lines.
-  std::vector<std::vector<Item>> lines(1);
+  std::vector<Line> lines(1);
   bool canWrap = style.wrap && style.maxWidth > 0.0f;
   for (char32_t cp : cps) {
     if (cp == '\r') continue;
@@ -223,24 +248,25 @@ TextLayout Font::layout(std::string_view utf8, const TextStyle& style) const {
       continue;
     }
     Item it = makeItem(cp);
-    auto& line = lines.back();
-    if (canWrap && !line.empty() && cp != ' ') {
-      float w = widthOf(line) + kern(line.back(), it) + it.advance;
+    Line& line = lines.back();
+    if (canWrap && !line.items.empty() && cp != ' ') {
+      float w = line.width + float(glyphKern(line.items.back().glyph, it.glyph)) * k + it.advance;
       if (w > style.maxWidth) {
         // Back up to the last space; a word longer than the line breaks where it is.
-        size_t sp = line.size();
-        while (sp > 0 && line[sp - 1].cp != ' ') --sp;
-        std::vector<Item> next;
+        size_t sp = line.items.size();
+        while (sp > 0 && line.items[sp - 1].cp != ' ') --sp;
+        Line next;
         if (sp > 0) {
-          next.assign(line.begin() + std::ptrdiff_t(sp), line.end());
-          line.resize(sp - 1);
-          while (!line.empty() && line.back().cp == ' ') line.pop_back();
+          std::vector<Item> moved(line.items.begin() + std::ptrdiff_t(sp), line.items.end());
+          while (line.items.size() > sp - 1) pop(line);
+          while (!line.items.empty() && line.items.back().cp == ' ') pop(line);
+          for (auto& m : moved) push(next, m);
         }
         lines.push_back(std::move(next));
       }
     }
-    if (canWrap && cp == ' ' && lines.back().empty() && lines.size() > 1) continue;  // no leading space after a wrap
-    lines.back().push_back(it);
+    if (canWrap && cp == ' ' && lines.back().items.empty() && lines.size() > 1) continue;  // no leading space after a wrap
+    push(lines.back(), it);
   }
 
   // Lines past the height limit.
@@ -253,7 +279,7 @@ TextLayout Font::layout(std::string_view utf8, const TextStyle& style) const {
       out.truncated = true;
       if (style.overflow == TextOverflow::Ellipsis) {
         // The cut line ends in an ellipsis, fitted below.
-        lines.back().push_back(Item{0, -1, 0.0f, false});
+        lines.back().items.push_back(Item{0, -1, 0.0f, false});
       }
     }
   }
@@ -263,25 +289,31 @@ TextLayout Font::layout(std::string_view utf8, const TextStyle& style) const {
   int ellCount = ell == 0x2026 ? 1 : 3;
   float ellWidth = ellItem.advance * float(ellCount);
   for (auto& line : lines) {
-    bool forced = !line.empty() && line.back().glyph == -1;
-    if (forced) line.pop_back();
+    bool forced = !line.items.empty() && line.items.back().glyph == -1;
+    if (forced) line.items.pop_back();
     if (!limit) continue;
     bool bounded = style.maxWidth > 0.0f;
-    bool over = bounded && widthOf(line) > style.maxWidth + 1e-4f;
+    bool over = bounded && line.width > style.maxWidth + 1e-4f;
     if (!over && !forced) continue;
     out.truncated = true;
     if (style.overflow == TextOverflow::Ellipsis) {
-      while (bounded && !line.empty() && widthOf(line) + ellWidth > style.maxWidth + 1e-4f) line.pop_back();
-      while (!line.empty() && line.back().cp == ' ') line.pop_back();
-      for (int i = 0; i < ellCount; ++i) line.push_back(ellItem);
+      // Room for the ellipsis, counting the kerning it may add.
+      while (bounded && !line.items.empty() && line.width + ellWidth > style.maxWidth + 1e-4f) pop(line);
+      while (!line.items.empty() && line.items.back().cp == ' ') pop(line);
+      for (int i = 0; i < ellCount; ++i) push(line, ellItem);
+      while (bounded && line.items.size() > size_t(ellCount) && line.width > style.maxWidth + 1e-4f) {
+        std::vector<Item> tail(line.items.end() - ellCount, line.items.end());
+        for (int i = 0; i <= ellCount; ++i) pop(line);
+        for (auto& t : tail) push(line, t);
+      }
     } else {
-      while (bounded && !line.empty() && widthOf(line) > style.maxWidth + 1e-4f) line.pop_back();
+      while (bounded && !line.items.empty() && line.width > style.maxWidth + 1e-4f) pop(line);
     }
   }
 
   // Place glyphs.
   float widest = 0.0f;
-  for (auto& line : lines) widest = std::max(widest, widthOf(line));
+  for (auto& line : lines) widest = std::max(widest, line.width);
   float textH = asc - desc + float(lines.size() - 1) * lineStep;
   out.textSize = Vec2(widest, textH);
   out.boxSize = Vec2(style.maxWidth > 0.0f ? style.maxWidth : widest, style.maxHeight > 0.0f ? style.maxHeight : textH);
@@ -289,17 +321,17 @@ TextLayout Font::layout(std::string_view utf8, const TextStyle& style) const {
   if (style.valign == TextVAlign::Middle) yOff = (out.boxSize.y - textH) * 0.5f;
   else if (style.valign == TextVAlign::Bottom) yOff = out.boxSize.y - textH;
   for (size_t li = 0; li < lines.size(); ++li) {
-    auto& line = lines[li];
+    auto& line = lines[li].items;
     TextLine tl;
-    tl.width = widthOf(line);
+    tl.width = lines[li].width;
     tl.baseline = -(asc + float(li) * lineStep) - yOff;
     tl.first = out.glyphs.size();
     float x = 0.0f;
     if (style.align == TextAlign::Center) x = (out.boxSize.x - tl.width) * 0.5f;
     else if (style.align == TextAlign::Right) x = out.boxSize.x - tl.width;
     for (size_t i = 0; i < line.size(); ++i) {
-      if (i) x += kern(line[i - 1], line[i]);
       const Item& it = line[i];
+      x += it.kern;
       out.glyphs.push_back(LaidGlyph{it.cp, it.glyph, x, tl.baseline, it.advance, int(li), it.fallback});
       if (it.fallback) ++out.fallbackCount;
       x += it.advance;

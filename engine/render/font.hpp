@@ -108,6 +108,8 @@ class Font {
  private:
   Font() = default;
   int glyphIndex(char32_t cp) const;
+  int glyphAdvance(int glyph) const;    // font units
+  int glyphKern(int a, int b) const;    // font units
   float scale(float size) const;
   struct Page {
     TexturePtr texture;
@@ -121,7 +123,10 @@ class Font {
   int ascent_ = 0, descent_ = 0, lineGap_ = 0;
   std::unordered_map<std::uint64_t, AtlasGlyph> atlas_;
   std::vector<Page> pages_;
+  bool hasKerning_ = false;
   mutable std::unordered_map<char32_t, int> glyphCache_;
+  mutable std::unordered_map<int, int> advanceCache_;
+  mutable std::unordered_map<std::uint64_t, int> kernCache_;
 };
 using FontPtr = std::shared_ptr<Font>;
 

@@ -22,13 +22,21 @@ bool& alive() {
   static bool a = false;
   return a;
 }
+std::uint32_t& contextCounter() {
+  static std::uint32_t id = 0;
+  return id;
+}
 }  // namespace
 
 bool gpu::contextAlive() { return alive(); }
-void gpu::setContextAlive(bool a) { alive() = a; }
+void gpu::setContextAlive(bool a) {
+  if (a && !alive()) ++contextCounter();
+  alive() = a;
+}
+std::uint32_t gpu::contextId() { return contextCounter(); }
 
 void gpu::releaseTexture(TextureGpu& t) {
-  if (alive()) {
+  if (alive() && t.context == contextCounter()) {
     if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
     if (t.handle) glDeleteTextures(1, &t.handle);
@@ -37,7 +45,7 @@ void gpu::releaseTexture(TextureGpu& t) {
 }
 
 void gpu::releaseMesh(MeshGpu& m) {
-  if (alive()) {
+  if (alive() && m.context == contextCounter()) {
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     if (m.ibo) glDeleteBuffers(1, &m.ibo);
@@ -47,7 +55,7 @@ void gpu::releaseMesh(MeshGpu& m) {
 
 void gpu::readBack(const Texture& t, std::vector<std::uint8_t>& bytes, std::vector<float>& floats) {
   const TextureGpu& g = t.gpu();
-  if (!alive() || !g.framebuffer) return;
+  if (!alive() || !g.framebuffer || g.context != contextCounter()) return;
   GLint prev = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.framebuffer);
@@ -221,6 +229,10 @@ GlDevice::~GlDevice() {
 void GlDevice::bindTexture(const Texture* t, int unit) {
   if (!t) t = Texture::white().get();
   TextureGpu& g = t->gpu();
+  if (g.context != gpu::contextId()) {
+    g = TextureGpu{};  // made under an earlier context, which took them along
+    g.context = gpu::contextId();
+  }
   glActiveTexture(GLenum(GL_TEXTURE0 + unit));
   bool sizeChanged = g.glWidth != t->width() || g.glHeight != t->height();
   if (!g.handle) glGenTextures(1, &g.handle);
@@ -249,10 +261,12 @@ void GlDevice::bindTexture(const Texture* t, int unit) {
 }
 
 void GlDevice::ensureTarget(const Texture& t) {
-  TextureGpu& g = t.gpu();
-  bool resized = g.glWidth != t.width() || g.glHeight != t.height();
   bindTexture(&t, 0);
+  TextureGpu& g = t.gpu();
+  bool resized = g.depthWidth != t.width() || g.depthHeight != t.height();
   if (g.framebuffer && !resized) return;
+  g.depthWidth = t.width();
+  g.depthHeight = t.height();
   if (!g.framebuffer) glGenFramebuffers(1, &g.framebuffer);
   if (!g.depth) glGenRenderbuffers(1, &g.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
@@ -288,6 +302,8 @@ void GlDevice::beginTarget(const Texture& target, const RectF& vp, bool clearCol
 
 void GlDevice::finishTarget(const Texture& target) { target.gpu().gpuNewer = true; }
 
+void GlDevice::finish() { glFinish(); }
+
 void GlDevice::setBlend(BlendMode b) {
   if (b == BlendMode::Opaque) {
     glDisable(GL_BLEND);
@@ -309,6 +325,10 @@ void GlDevice::uploadBatch(const FrameGeometry& g) {
 
 void GlDevice::ensureMesh(const Mesh& m) {
   MeshGpu& g = m.gpu();
+  if (g.context != gpu::contextId()) {
+    g = MeshGpu{};
+    g.context = gpu::contextId();
+  }
   if (g.vao && g.uploaded == m.version()) return;
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
@@ -467,13 +487,15 @@ void GlDevice::present(const Texture& source, int ww, int wh) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source.gpu().framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, ww, wh);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
   // Keep the aspect: letterbox when the window's shape differs from the internal one.
   float sx = float(ww) / float(source.width()), sy = float(wh) / float(source.height());
   float s = std::min(sx, sy);
   int dw = int(std::lround(float(source.width()) * s)), dh = int(std::lround(float(source.height()) * s));
   int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
+  if (dw != ww || dh != wh) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glBlitFramebuffer(0, 0, source.width(), source.height(), dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -33,6 +33,7 @@ class GlDevice {
   // Scales a target into the window's framebuffer.
   void present(const Texture& source, int windowWidth, int windowHeight);
   void finishTarget(const Texture& target);
+  void finish();
 
   int drawCalls() const { return drawCalls_; }
   void resetCounters() { drawCalls_ = 0; }

@@ -12,6 +12,8 @@ class Texture;
 namespace gpu {
 bool contextAlive();
 void setContextAlive(bool alive);
+// Changes with every new context; handles made under another one are stale.
+std::uint32_t contextId();
 void releaseTexture(TextureGpu& t);
 void releaseMesh(MeshGpu& m);
 // Reads a render target back into the CPU arrays of its texture.

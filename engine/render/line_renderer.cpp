@@ -146,6 +146,13 @@ void LineRenderer::emit(GeometryWriter& w, std::uint32_t) {
   writePolyline(w, world_, widths, colors, loop);
 }
 
+void LineRenderer::copyFrom(const Component& source) {
+  Renderer::copyFrom(source);
+  auto& s = static_cast<const LineRenderer&>(source);
+  widthCurve = s.widthCurve;
+  colorGradient = s.colorGradient;
+}
+
 // ---- trail ----
 
 void TrailRenderer::reflect(Reflector<TrailRenderer>& r) {
@@ -232,6 +239,13 @@ TrailRenderer::~TrailRenderer() {
   if (trailScene_ && trailSlot_ >= 0) RenderRegistry::of(*trailScene_).trails.remove(trailSlot_);
 }
 
+void TrailRenderer::copyFrom(const Component& source) {
+  Renderer::copyFrom(source);
+  auto& s = static_cast<const TrailRenderer&>(source);
+  widthCurve = s.widthCurve;
+  colorGradient = s.colorGradient;
+}
+
 // ---- spline ----
 
 void SplineRenderer::reflect(Reflector<SplineRenderer>& r) {
@@ -247,6 +261,11 @@ SplineRenderer::SplineRenderer() {
 }
 
 MaterialPtr SplineRenderer::defaultMaterial() const { return lineMaterial(); }
+
+void SplineRenderer::copyFrom(const Component& source) {
+  Renderer::copyFrom(source);
+  setPoints(static_cast<const SplineRenderer&>(source).points_);
+}
 
 void SplineRenderer::setPoint(int i, const SplinePoint& p) {
   if (i < 0 || size_t(i) >= points_.size() || points_[size_t(i)] == p) return;

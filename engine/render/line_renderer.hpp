@@ -40,6 +40,7 @@ class LineRenderer : public Renderer {
   Bounds bounds() const override;
   void collect(RenderQueue& queue) override;
   void emit(GeometryWriter& writer, std::uint32_t tag) override;
+  void copyFrom(const Component& source) override;
 
  protected:
   MaterialPtr defaultMaterial() const override;
@@ -75,6 +76,7 @@ class TrailRenderer : public Renderer {
   void onEnable() override;
   void onDisable() override;
   ~TrailRenderer() override;
+  void copyFrom(const Component& source) override;
 
  protected:
   MaterialPtr defaultMaterial() const override;
@@ -122,6 +124,7 @@ class SplineRenderer : public Renderer {
   Bounds bounds() const override;
   void collect(RenderQueue& queue) override;
   void emit(GeometryWriter& writer, std::uint32_t tag) override;
+  void copyFrom(const Component& source) override;
 
  protected:
   MaterialPtr defaultMaterial() const override;

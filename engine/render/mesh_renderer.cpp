@@ -26,6 +26,11 @@ const MeshPtr& MeshRenderer::mesh() const {
   return ownMesh_;
 }
 
+void MeshRenderer::copyFrom(const Component& source) {
+  Renderer::copyFrom(source);
+  ownMesh_ = static_cast<const MeshRenderer&>(source).ownMesh_;
+}
+
 MaterialPtr MeshRenderer::defaultMaterial() const {
   static MaterialPtr m = Material::create("Diffuse");
   return m;

@@ -34,6 +34,7 @@ class MeshRenderer : public Renderer {
 
   Bounds bounds() const override;
   void collect(RenderQueue& queue) override;
+  void copyFrom(const Component& source) override;
 
  protected:
   MaterialPtr defaultMaterial() const override;

@@ -188,7 +188,10 @@ void RenderSystem::render() {
   stats_ = FrameStats{};
   if (device_) device_->resetCounters();
   std::vector<Camera*> cams = Camera::all(scene_);
-  if (device_) {
+  // The frame starts black unless the first camera paints all of it anyway.
+  bool covered = !cams.empty() && !cams.front()->targetTexture && cams.front()->clearFlags == CameraClear::SolidColor &&
+                 cams.front()->viewport == RectF(0, 0, 1, 1);
+  if (device_ && !covered) {
     device_->beginTarget(*frame_, RectF(0, 0, float(frame_->width()), float(frame_->height())), true, true,
                          Color::black());
   }
@@ -206,6 +209,10 @@ void RenderSystem::render() {
   }
   double now = scene_.time().realTime();
   std::erase_if(debug_->lines, [&](const DebugLines::Line& l) { return l.until <= now; });
+}
+
+void RenderSystem::waitForGpu() {
+  if (device_) device_->finish();
 }
 
 bool RenderSystem::capture(std::vector<std::uint8_t>& rgba, int& width, int& height) {

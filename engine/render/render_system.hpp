@@ -47,6 +47,8 @@ class RenderSystem : public System {
   // present() calls it when there is a window; headless runs call it when they need lists.
   void render();
   const FrameStats& stats() const { return stats_; }
+  // Blocks until the GPU has finished everything submitted (benchmarks).
+  void waitForGpu();
   // One camera's sorted, batched lists, built now.
   void buildCamera(Camera& camera, FrameGeometry& out);
   // Overlay lists, built now.

@@ -80,6 +80,14 @@ void TextRenderer::setAlignment(TextAlign h, TextVAlign v) {
   dirty_ = true;
 }
 
+void TextRenderer::copyFrom(const Component& source) {
+  Renderer::copyFrom(source);
+  auto& s = static_cast<const TextRenderer&>(source);
+  font_ = s.font_;
+  style_ = s.style_;
+  dirty_ = true;
+}
+
 const TextLayout& TextRenderer::layout() const {
   if (dirty_) {
     layout_ = font() ? font()->layout(text_, style_) : TextLayout{};

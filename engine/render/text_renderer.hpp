@@ -41,6 +41,7 @@ class TextRenderer : public Renderer {
   Bounds bounds() const override;
   void collect(RenderQueue& queue) override;
   void emit(GeometryWriter& writer, std::uint32_t tag) override;
+  void copyFrom(const Component& source) override;
 
  protected:
   MaterialPtr defaultMaterial() const override;

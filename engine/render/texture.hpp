@@ -28,6 +28,8 @@ struct TextureGpu {
   std::uint64_t uploaded = 0;     // CPU version last uploaded
   bool gpuNewer = false;          // drawn into since the last read-back
   int glWidth = 0, glHeight = 0;
+  int depthWidth = 0, depthHeight = 0;  // size of the depth buffer
+  std::uint32_t context = 0;      // the GL context the handles belong to
 };
 
 class Texture {

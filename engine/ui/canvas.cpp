@@ -69,19 +69,28 @@ void CanvasGroup::reflect(Reflector<CanvasGroup>& r) {
 
 void RectMask::reflect(Reflector<RectMask>&) {}
 
+namespace {
+template <class F>
+void forEachGroupAbove(const GameObject& o, F&& f) {
+  const TypeInfo& type = TypeRegistry::of<CanvasGroup>();
+  for (const GameObject* p = &o; p; p = p->parent())
+    for (size_t i = 0; i < p->componentCount(); ++i) {
+      Component* c = p->component(i);
+      if (c && !c->destroyed() && c->enabled() && &c->type() == &type) f(*static_cast<CanvasGroup*>(c));
+    }
+}
+}  // namespace
+
 float groupAlpha(const GameObject& o) {
   float a = 1.0f;
-  for (const GameObject* p = &o; p; p = p->parent())
-    for (CanvasGroup* g : p->getComponents<CanvasGroup>())
-      if (g->enabled()) a *= g->alpha;
+  forEachGroupAbove(o, [&](CanvasGroup& g) { a *= g.alpha; });
   return a;
 }
 
 bool groupsAllowInteraction(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->parent())
-    for (CanvasGroup* g : p->getComponents<CanvasGroup>())
-      if (g->enabled() && !g->interactable) return false;
-  return true;
+  bool ok = true;
+  forEachGroupAbove(o, [&](CanvasGroup& g) { ok = ok && g.interactable; });
+  return ok;
 }
 
 }  // namespace engine

@@ -12,6 +12,19 @@ namespace engine {
 
 class RectTransform;
 
+// Sort orders of the game's canvases: screens, their popups, the general popup, loading,
+// the file picker and the advert overlay, bottom to top.
+namespace canvas_order {
+inline constexpr int kScreen = 0;
+inline constexpr int kPopup = 10;
+inline constexpr int kPopupGeneral = 20;
+inline constexpr int kLoading = 30;
+inline constexpr int kFilePicker = 40;
+inline constexpr int kAdvert = 100;
+}  // namespace canvas_order
+
+// Canvases are scene roots (or under unmoved, unscaled objects); a canvas below another
+// canvas is not supported.
 class Canvas : public Component {
  public:
   static constexpr float kDefaultReferenceWidth = 1100.0f;
@@ -49,7 +62,7 @@ class Canvas : public Component {
 
 // Alpha multiplies down the subtree; `interactable` false makes the widgets below ignore
 // input; `blocksRaycasts` false lets hits pass through the whole subtree.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
  public:
   static void reflect(Reflector<CanvasGroup>& r);
   float alpha = 1.0f;
@@ -59,7 +72,7 @@ class CanvasGroup : public Component {
 
 // Clips the drawing and hit testing of its descendants to its rectangle (screen-aligned
 // box of it, as a scissor). Nested masks intersect.
-class RectMask : public Component {
+class RectMask final : public Component {
  public:
   static void reflect(Reflector<RectMask>& r);
 };

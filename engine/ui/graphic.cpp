@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/assets/image.hpp"
-#include "engine/core/log.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/render/sprites.hpp"
 #include "engine/render/text_renderer.hpp"
 #include "engine/ui/rect_transform.hpp"
 
@@ -18,10 +16,6 @@ namespace engine {
 namespace {
 Vec3 at(const Mat4& m, float x, float y) { return Vec3(m * Vec4(x, y, 0.0f, 1.0f)); }
 
-SpriteResolver& resolver() {
-  static SpriteResolver r;
-  return r;
-}
 }  // namespace
 
 // ---- Graphic ----
@@ -31,21 +25,6 @@ void Graphic::reflect(Reflector<Graphic>& r) {
 }
 
 RectTransform* Graphic::rectTransform() const { return gameObject().getComponent<RectTransform>(); }
-
-// ---- sprites ----
-
-void setUiSpriteResolver(SpriteResolver r) { resolver() = std::move(r); }
-
-SpritePtr resolveUiSprite(std::string_view path) {
-  if (path.empty()) return nullptr;
-  if (resolver()) return resolver()(path);
-  static std::set<std::string, std::less<>> warned;
-  if (warned.find(path) == warned.end()) {
-    warned.emplace(path);
-    log::warn("no sprite loader for UI sprite \"" + std::string(path) + "\"");
-  }
-  return nullptr;
-}
 
 // ---- UiImage ----
 
@@ -68,7 +47,7 @@ void UiImage::copyFrom(const Component& source) {
 
 const SpritePtr& UiImage::sprite() const {
   if (resolvedPath_ != spritePath_) {
-    sprite_ = resolveUiSprite(spritePath_);
+    sprite_ = loadSprite(spritePath_);
     resolvedPath_ = spritePath_;
   }
   return sprite_;
@@ -94,7 +73,7 @@ bool UiImage::setSpriteFromImageBytes(std::span<const std::uint8_t> bytes, std::
   return true;
 }
 
-void UiImage::drawRect(UiPainter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c) {
+void UiImage::drawRect(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c) {
   const Texture* tex = sprite_ ? sprite_->texture.get() : nullptr;
   Vec3 pts[4] = {at(m, r.x, r.y), at(m, r.x + r.width, r.y), at(m, r.x + r.width, r.y + r.height),
                  at(m, r.x, r.y + r.height)};
@@ -102,7 +81,7 @@ void UiImage::drawRect(UiPainter& p, const Mat4& m, const RectF& r, const RectF&
   p.quad(tex, pts, uvs, c);
 }
 
-void UiImage::drawRadial(UiPainter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c) {
+void UiImage::drawRadial(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c) {
   if (fillAmount_ <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
   const float hw = r.width * 0.5f, hh = r.height * 0.5f;
   const Vec2 centre = r.center();
@@ -131,12 +110,12 @@ void UiImage::drawRadial(UiPainter& p, const Mat4& m, const RectF& r, const Rect
                        std::fabs(d.y) > 1e-6f ? hh / std::fabs(d.y) : 1e30f);
     v.push_back(vertex(centre + d * t));
   }
-  GeometryWriter& w = p.use(sprite_ ? sprite_->texture.get() : nullptr);
+  GeometryWriter& w = p.begin(sprite_ ? sprite_->texture.get() : nullptr);
   std::uint32_t base = w.vertices(v.data(), v.size());
   for (std::uint32_t i = 1; i + 1 < v.size(); ++i) w.triangle(base, base + i, base + i + 1);
 }
 
-void UiImage::populate(UiPainter& p, const Mat4& m, const RectF& rect, const Color& tint) {
+void UiImage::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const Color& tint) {
   sprite();
   Color col = color_ * stateTint_ * tint;
   if (col.a <= 0.0f) return;
@@ -330,7 +309,7 @@ size_t UiText::indexAt(Vec2 local) const {
   return result;
 }
 
-void UiText::populate(UiPainter& p, const Mat4& m, const RectF& rect, const Color& tint) {
+void UiText::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const Color& tint) {
   if (text_.empty() || !font()) return;
   Color col = color_ * stateTint_ * tint;
   if (col.a <= 0.0f) return;
@@ -340,7 +319,7 @@ void UiText::populate(UiPainter& p, const Mat4& m, const RectF& rect, const Colo
   Mat4 toOut = m * glm::translate(Mat4(1.0f), Vec3(rect.x, rect.y + rect.height, 0.0f));
   std::uint32_t c = packColor(col);
   for (int page : prepareGlyphs(*font_, l, px)) {
-    GeometryWriter& w = p.use(font_->page(page).get());
+    GeometryWriter& w = p.begin(font_->page(page).get());
     writeGlyphs(w, *font_, l, fontSize_, page, px, toOut, c);
   }
 }

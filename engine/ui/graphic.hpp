@@ -10,7 +10,7 @@
 #include "engine/core/object.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/texture.hpp"
-#include "engine/ui/painter.hpp"
+#include "engine/render/overlay.hpp"
 
 namespace engine {
 
@@ -36,7 +36,7 @@ class Graphic : public Component {
 
   // Writes this graphic's geometry. `toScreen` maps local units (pivot at the origin) to
   // screen pixels; `rect` is the local rectangle; `tint` carries group alpha and state.
-  virtual void populate(UiPainter& painter, const Mat4& toScreen, const RectF& rect, const Color& tint) = 0;
+  virtual void populate(OverlayWriter& out, const Mat4& toScreen, const RectF& rect, const Color& tint) = 0;
 
  protected:
   Color color_ = Color::white();
@@ -46,12 +46,6 @@ class Graphic : public Component {
 
 ENGINE_ENUM(ImageType, std::uint8_t, (Simple)(Sliced)(Tiled)(Filled))
 ENGINE_ENUM(FillMethod, std::uint8_t, (Horizontal)(Vertical)(Radial360))
-
-// Resolves "sheet,name" sprite paths for images; set by the app once the asset side is up.
-// Without one, a path gives no sprite (and one warning per path).
-using SpriteResolver = std::function<SpritePtr(std::string_view path)>;
-void setUiSpriteResolver(SpriteResolver r);
-SpritePtr resolveUiSprite(std::string_view path);
 
 // Registered as "Image"; named apart from the CPU image of the asset side.
 class UiImage : public Graphic {
@@ -82,12 +76,12 @@ class UiImage : public Graphic {
   bool preserveAspect() const { return preserveAspect_; }
   void setPreserveAspect(bool p) { preserveAspect_ = p; }
 
-  void populate(UiPainter& painter, const Mat4& toScreen, const RectF& rect, const Color& tint) override;
+  void populate(OverlayWriter& out, const Mat4& toScreen, const RectF& rect, const Color& tint) override;
   void copyFrom(const Component& source) override;
 
  private:
-  void drawRect(UiPainter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
-  void drawRadial(UiPainter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
+  void drawRect(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
+  void drawRadial(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
 
   std::string spritePath_;
   mutable SpritePtr sprite_;
@@ -132,7 +126,7 @@ class UiText : public Graphic {
   // Code point index nearest to a local point (pivot origin).
   size_t indexAt(Vec2 local) const;
 
-  void populate(UiPainter& painter, const Mat4& toScreen, const RectF& rect, const Color& tint) override;
+  void populate(OverlayWriter& out, const Mat4& toScreen, const RectF& rect, const Color& tint) override;
   void copyFrom(const Component& source) override;
 
  private:

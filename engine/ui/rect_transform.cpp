@@ -137,41 +137,62 @@ RectF RectTransform::rect() const {
   return RectF(-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y);
 }
 
-Vec3 RectTransform::computeLocalPosition() const {
-  RectTransform* p = drivenByCanvas_ ? nullptr : parentRect();
-  if (!p) return anchoredPos_.v;
-  Vec2 ps = p->size();
+Vec3 RectTransform::computeLocalPosition(const RectTransform* p, Vec2 ps) const {
+  if (!p || drivenByCanvas_) return anchoredPos_.v;
   Vec2 ref = (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_ - p->pivot_) * ps;
   return Vec3(ref.x + anchoredPos_.v.x, ref.y + anchoredPos_.v.y, anchoredPos_.v.z);
 }
 
-void RectTransform::adoptOutsideWrite() {
+Vec3 RectTransform::computeLocalPosition() const {
+  RectTransform* p = drivenByCanvas_ ? nullptr : parentRect();
+  return computeLocalPosition(p, p ? p->size() : Vec2(0.0f));
+}
+
+void RectTransform::adoptOutsideWrite(const RectTransform* parent, Vec2 parentSize) {
   if (drivenByCanvas_ || !hasWritten_) return;
   Vec3 now = transform().localPosition();
   if (now == written_) return;
   // Taken against the current parent, so a re-parent that kept the world pose is right too.
-  Vec3 anchorRef = computeLocalPosition() - anchoredPos_.v;
+  Vec3 anchorRef = computeLocalPosition(parent, parentSize) - anchoredPos_.v;
   anchoredPos_.v = now - anchorRef;
   written_ = now;
 }
 
-void RectTransform::sync() {
+void RectTransform::adoptOutsideWrite() {
+  if (drivenByCanvas_ || !hasWritten_ || transform().localPosition() == written_) return;
+  RectTransform* p = parentRect();
+  adoptOutsideWrite(p, p ? p->size() : Vec2(0.0f));
+}
+
+void RectTransform::syncWith(const RectTransform* parent, Vec2 parentSize) {
   if (drivenByCanvas_) return;
-  adoptOutsideWrite();
-  Vec3 p = computeLocalPosition();
+  adoptOutsideWrite(parent, parentSize);
+  Vec3 p = computeLocalPosition(parent, parentSize);
   hasWritten_ = true;
   written_ = p;
   if (transform().localPosition() != p) transform().setLocalPosition(p);
 }
 
-void RectTransform::syncTree() {
-  sync();
+void RectTransform::sync() {
+  if (drivenByCanvas_) return;
+  RectTransform* p = parentRect();
+  syncWith(p, p ? p->size() : Vec2(0.0f));
+}
+
+void RectTransform::syncTreeWith(const RectTransform* parent, Vec2 parentSize) {
+  syncWith(parent, parentSize);
+  Vec2 own = (anchorMax_ - anchorMin_) * (drivenByCanvas_ || !parent ? Vec2(0.0f) : parentSize) + sizeDelta_;
   GameObject& o = gameObject();
   for (size_t i = 0; i < o.childCount(); ++i) {
     GameObject* c = o.child(i);
     if (c->destroyed()) continue;
-    if (auto* r = c->getComponent<RectTransform>()) r->syncTree();
+    if (auto* r = c->getComponent<RectTransform>()) r->syncTreeWith(this, own);
   }
+}
+
+void RectTransform::syncTree() {
+  RectTransform* p = drivenByCanvas_ ? nullptr : parentRect();
+  syncTreeWith(p, p ? p->size() : Vec2(0.0f));
 }
 
 void RectTransform::changedShape() {

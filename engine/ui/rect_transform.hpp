@@ -29,7 +29,7 @@ struct FieldCodec<PlanarPosition> {
   static void copy(PlanarPosition& d, const PlanarPosition& s, const CloneMap&) { d = s; }
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   static void reflect(Reflector<RectTransform>& r);
 
@@ -104,7 +104,12 @@ class RectTransform : public Component {
 
  private:
   Vec3 computeLocalPosition() const;
+  // With the parent rectangle and its size already known (tree walks pass them down).
+  Vec3 computeLocalPosition(const RectTransform* parent, Vec2 parentSize) const;
   void adoptOutsideWrite();
+  void adoptOutsideWrite(const RectTransform* parent, Vec2 parentSize);
+  void syncWith(const RectTransform* parent, Vec2 parentSize);
+  void syncTreeWith(const RectTransform* parent, Vec2 parentSize);
   void changedShape();  // size or pivot changed: children move too
 
   Vec2 anchorMin_{0.5f, 0.5f};

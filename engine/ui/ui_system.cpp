@@ -6,7 +6,6 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/layout.hpp"
-#include "engine/ui/painter.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
 
@@ -35,6 +34,45 @@ std::vector<int> scenePath(const GameObject& o) {
   return path;
 }
 
+// One pass over an object's components for what drawing and hit tests need. The rect,
+// group and mask types are final, so an exact type check finds them.
+struct Parts {
+  RectTransform* rect = nullptr;
+  bool mask = false;
+  bool blocks = true;
+  bool target = false;    // an enabled graphic that takes raycasts
+  bool graphics = false;  // any enabled graphic
+  float alpha = 1.0f;
+};
+
+Parts partsOf(const GameObject& o) {
+  static const TypeInfo& rectType = TypeRegistry::of<RectTransform>();
+  static const TypeInfo& groupType = TypeRegistry::of<CanvasGroup>();
+  static const TypeInfo& maskType = TypeRegistry::of<RectMask>();
+  Parts p;
+  for (size_t i = 0; i < o.componentCount(); ++i) {
+    Component* c = o.component(i);
+    if (!c || c->destroyed()) continue;
+    const TypeInfo* t = &c->type();
+    if (t == &rectType) {
+      if (!p.rect) p.rect = static_cast<RectTransform*>(c);
+      continue;
+    }
+    if (!c->enabled()) continue;
+    if (t == &groupType) {
+      auto* g = static_cast<CanvasGroup*>(c);
+      p.alpha *= g->alpha;
+      p.blocks = p.blocks && g->blocksRaycasts;
+    } else if (t == &maskType) {
+      p.mask = true;
+    } else if (auto* g = dynamic_cast<Graphic*>(c)) {
+      p.graphics = true;
+      p.target = p.target || g->raycastTarget();
+    }
+  }
+  return p;
+}
+
 bool usesThreshold(GameObject* o) {
   if (!o) return true;
   for (size_t i = 0; i < o->componentCount(); ++i) {
@@ -49,6 +87,7 @@ bool usesThreshold(GameObject* o) {
 
 UiSystem::UiSystem(Scene& scene) : scene_(scene) {
   for (Canvas* c : scene.findAll<Canvas>()) addCanvas(*c);
+  attachOverlay(scene);
 }
 
 UiSystem::~UiSystem() = default;
@@ -101,19 +140,32 @@ Canvas* UiSystem::findCanvas(std::string_view name) const {
 
 // ---- layout ----
 
-void UiSystem::gather(GameObject& o, std::vector<LayoutGroup*>& groups) {
+void UiSystem::gather(GameObject& o, std::vector<LayoutGroup*>& groups, bool interactable) {
   if (!o.activeInHierarchy()) return;
+  // The common plain parts are known by exact type; only the rest needs casts.
+  static const TypeInfo* plain[] = {&TypeRegistry::of<RectTransform>(), &TypeRegistry::of<UiImage>(),
+                                    &TypeRegistry::of<UiText>(), &TypeRegistry::of<RectMask>()};
+  static const TypeInfo& groupType = TypeRegistry::of<CanvasGroup>();
   for (size_t i = 0; i < o.componentCount(); ++i) {
     Component* c = o.component(i);
     if (!c || c->destroyed() || !c->enabled()) continue;
+    const TypeInfo* t = &c->type();
+    if (std::find(std::begin(plain), std::end(plain), t) != std::end(plain)) continue;
+    if (t == &groupType) {
+      interactable = interactable && static_cast<CanvasGroup*>(c)->interactable;
+      continue;
+    }
     if (auto* g = dynamic_cast<LayoutGroup*>(c)) groups.push_back(g);
     else if (auto* s = dynamic_cast<ScrollView*>(c)) scrollViews_.push_back(s);
     else if (auto* sel = dynamic_cast<Selectable*>(c)) {
-      selectables_.push_back(sel);
+      selectables_.emplace_back(sel, true);
       if (auto* f = dynamic_cast<InputField*>(c)) fields_.push_back(f);
     }
   }
-  for (size_t i = 0; i < o.childCount(); ++i) gather(*o.child(i), groups);
+  // A group on an object governs the selectables on it too.
+  for (auto it = selectables_.rbegin(); it != selectables_.rend() && &it->first->gameObject() == &o; ++it)
+    it->second = interactable;
+  for (size_t i = 0; i < o.childCount(); ++i) gather(*o.child(i), groups, interactable);
 }
 
 void UiSystem::layoutNow() {
@@ -126,7 +178,7 @@ void UiSystem::layoutNow() {
     if (c->screenSize() != screen) c->refresh(screen);
     c->rectTransform().syncTree();
     groups.clear();
-    gather(c->gameObject(), groups);
+    gather(c->gameObject(), groups, true);
     // Children fit first, so parents see their final sizes; then parents place first.
     for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->applyFit();
     for (LayoutGroup* g : groups) g->layout();
@@ -143,29 +195,26 @@ void UiSystem::tickWidgets() {
     if (!f->destroyed()) f->tick(now);
   if (InputField* f = focusedField())
     if (std::find(fields_.begin(), fields_.end(), f) == fields_.end()) f->tick(now);
-  for (Selectable* s : selectables_)
-    if (!s->destroyed()) s->refreshTint();
+  for (auto& [s, allowed] : selectables_)
+    if (!s->destroyed()) s->applyTint(allowed);
 }
 
 // ---- hit tests ----
 
 GameObject* UiSystem::hitNode(GameObject& o, Vec2 p, const std::optional<RectF>& clip) const {
   if (!o.activeInHierarchy()) return nullptr;
-  for (CanvasGroup* g : o.getComponents<CanvasGroup>())
-    if (g->enabled() && !g->blocksRaycasts) return nullptr;
-  RectTransform* rt = o.getComponent<RectTransform>();
-  if (!rt) return nullptr;
+  Parts parts = partsOf(o);
+  RectTransform* rt = parts.rect;
+  if (!rt || !parts.blocks) return nullptr;
   std::optional<RectF> inner = clip;
-  if (RectMask* m = o.getComponent<RectMask>(); m && m->enabled()) inner = intersect(clip, rt->screenRect());
+  if (parts.mask) inner = intersect(clip, rt->screenRect());
   // Later siblings and children lie on top.
   if (!inner || inner->contains(p)) {
     for (size_t i = o.childCount(); i-- > 0;)
       if (GameObject* h = hitNode(*o.child(i), p, inner)) return h;
   }
-  if (clip && !clip->contains(p)) return nullptr;
-  for (Graphic* g : o.getComponents<Graphic>())
-    if (g->enabled() && g->raycastTarget() && rt->containsScreenPoint(p)) return &o;
-  return nullptr;
+  if (!parts.target || (clip && !clip->contains(p))) return nullptr;
+  return rt->containsScreenPoint(p) ? &o : nullptr;
 }
 
 GameObject* UiSystem::raycast(Vec2 screen) const {
@@ -433,36 +482,39 @@ void UiSystem::uiEvents() {
   tickWidgets();
 }
 
-void UiSystem::present() {
-  if (drawing_) buildGeometry(geometry_);
-}
-
-void UiSystem::drawNode(GameObject& o, UiPainter& painter, std::optional<RectF> clip, float alpha) {
+void UiSystem::drawNode(GameObject& o, OverlayWriter& out, std::optional<RectF> clip, float alpha) {
   if (!o.activeInHierarchy()) return;
-  for (CanvasGroup* g : o.getComponents<CanvasGroup>())
-    if (g->enabled()) alpha *= g->alpha;
-  if (alpha <= 0.0f) return;
-  RectTransform* rt = o.getComponent<RectTransform>();
-  if (!rt) return;
+  Parts parts = partsOf(o);
+  alpha *= parts.alpha;
+  RectTransform* rt = parts.rect;
+  if (alpha <= 0.0f || !rt) return;
   if (clip && (clip->width <= 0.0f || clip->height <= 0.0f)) return;
-  auto graphics = o.getComponents<Graphic>();
-  if (!graphics.empty() && (!clip || overlaps(*clip, rt->screenRect()))) {
-    painter.setClip(clip);
+  if (parts.graphics && (!clip || overlaps(*clip, rt->screenRect()))) {
+    out.setScissor(clip);
     const Mat4& m = o.transform().localToWorld();
     RectF r = rt->rect();
-    for (Graphic* g : graphics)
-      if (g->enabled()) g->populate(painter, m, r, Color(1.0f, 1.0f, 1.0f, alpha));
+    for (size_t i = 0; i < o.componentCount(); ++i) {
+      Component* c = o.component(i);
+      if (!c || c->destroyed() || !c->enabled()) continue;
+      if (auto* g = dynamic_cast<Graphic*>(c)) g->populate(out, m, r, Color(1.0f, 1.0f, 1.0f, alpha));
+    }
   }
-  if (RectMask* mask = o.getComponent<RectMask>(); mask && mask->enabled()) clip = intersect(clip, rt->screenRect());
-  for (size_t i = 0; i < o.childCount(); ++i) drawNode(*o.child(i), painter, clip, alpha);
+  if (parts.mask) clip = intersect(clip, rt->screenRect());
+  for (size_t i = 0; i < o.childCount(); ++i) drawNode(*o.child(i), out, clip, alpha);
+}
+
+void UiSystem::drawOverlay(OverlayWriter& out) {
+  layoutNow();
+  for (Canvas* c : canvasesInDrawOrder()) drawNode(c->gameObject(), out, std::nullopt, 1.0f);
+  out.setScissor(std::nullopt);
 }
 
 void UiSystem::buildGeometry(FrameGeometry& out) {
-  layoutNow();
   out.clear();
-  UiPainter painter(out);
-  for (Canvas* c : canvasesInDrawOrder()) drawNode(c->gameObject(), painter, std::nullopt, 1.0f);
-  painter.finish();
+  CameraView screen;
+  OverlayWriter w(out, screen);
+  drawOverlay(w);
+  w.flush();
 }
 
 }  // namespace engine

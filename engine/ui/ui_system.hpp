@@ -1,7 +1,8 @@
 #pragma once
 // The widget layer's share of the frame. In the event phase it lays out every canvas, then
 // routes this frame's touches (mouse included) to the widgets and feeds the focused input
-// field; before drawing it lays out again and writes the geometry of every canvas.
+// field. It is the scene's screen overlay: when the renderer draws overlays it lays out
+// again and writes every canvas, in screen pixels from the bottom left.
 //
 // Routing, per pointer (finger id; the mouse is 0):
 //  - a press goes to the nearest object at or above the hit that handles Down (or else
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "engine/core/scene.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/render/overlay.hpp"
 #include "engine/ui/pointer.hpp"
 
 namespace engine {
@@ -34,7 +35,7 @@ class Selectable;
 class LayoutGroup;
 struct Touch;
 
-class UiSystem : public System {
+class UiSystem : public System, public ScreenOverlay {
  public:
   static constexpr float kDefaultDragThreshold = 10.0f;
 
@@ -80,15 +81,12 @@ class UiSystem : public System {
   InputField* focusedField() const;
   void setFocusedField(InputField* f);
 
-  // Draws every canvas into `out` (cleared first), in screen pixels with the origin at the
-  // bottom left; the last frame's result is kept in geometry().
+  // Lays out and writes every canvas, lowest first.
+  void drawOverlay(OverlayWriter& out) override;
+  // The same into `out` (cleared first), for headless checks.
   void buildGeometry(FrameGeometry& out);
-  const FrameGeometry& geometry() const { return geometry_; }
-  // Whether present() builds geometry() (on by default).
-  void setDrawing(bool on) { drawing_ = on; }
 
   void uiEvents() override;
-  void present() override;
 
   // Sends `kind` to every handling component on `target`; false when none handles it.
   static bool send(GameObject* target, PointerKind kind, const PointerEvent& e);
@@ -121,8 +119,8 @@ class UiSystem : public System {
   void keyboard();
   void tickWidgets();
   GameObject* hitNode(GameObject& o, Vec2 p, const std::optional<RectF>& clip) const;
-  void drawNode(GameObject& o, class UiPainter& painter, std::optional<RectF> clip, float alpha);
-  void gather(GameObject& o, std::vector<LayoutGroup*>& groups);
+  void drawNode(GameObject& o, OverlayWriter& out, std::optional<RectF> clip, float alpha);
+  void gather(GameObject& o, std::vector<LayoutGroup*>& groups, bool interactable);
 
   Scene& scene_;
   std::vector<Ref<Canvas>> canvases_;
@@ -131,10 +129,8 @@ class UiSystem : public System {
   std::map<int, Pointer> pointers_;
   Ref<Component> focused_;
   bool hadAppFocus_ = true;
-  FrameGeometry geometry_;
-  bool drawing_ = true;
   std::vector<ScrollView*> scrollViews_;
-  std::vector<Selectable*> selectables_;
+  std::vector<std::pair<Selectable*, bool>> selectables_;  // with its groups' say
   std::vector<InputField*> fields_;
 };
 

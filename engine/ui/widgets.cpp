@@ -44,10 +44,11 @@ void Selectable::onPointer(PointerKind k, const PointerEvent&) {
   refreshTint();
 }
 
-void Selectable::refreshTint() {
+void Selectable::applyTint(bool groupsAllow) {
   Graphic* g = targetGraphic();
   if (!g) return;
-  const Color& c = !isInteractable() ? colors_.disabled
+  bool usable = groupsAllow && interactable_ && isActiveAndEnabled();
+  const Color& c = !usable ? colors_.disabled
                    : pressed()       ? colors_.pressed
                    : hovered()       ? colors_.highlighted
                                      : colors_.normal;

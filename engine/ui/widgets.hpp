@@ -8,6 +8,7 @@
 
 #include "engine/core/enums.hpp"
 #include "engine/core/event.hpp"
+#include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/pointer.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -42,8 +43,10 @@ class Selectable : public Component, public PointerHandler {
 
   bool handlesPointer(PointerKind k) const override;
   void onPointer(PointerKind k, const PointerEvent& e) override;
-  // Reapplies the state tint (the UI system calls it every frame).
-  void refreshTint();
+  // Reapplies the state tint.
+  void refreshTint() { applyTint(groupsAllowInteraction(gameObject())); }
+  // The same, told what the canvas groups above allow (the UI system, every frame).
+  void applyTint(bool groupsAllow);
 
   void onDisable() override;
 

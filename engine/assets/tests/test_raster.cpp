@@ -320,6 +320,12 @@ TEST(Raster, HostileGeometryIsClippedOrIgnored) {
   b.addPolygon(std::vector<Vec2>{{-1e7f, -1e7f}, {1e7f, -1e7f}, {1e7f, 1e7f}});
   d.addRect(100, 100, 5, 5);
   e.addPolygon(std::vector<Vec2>{{0, 0}, {inf, 0}, {0, 5}});
+  Path f, g;
+  f.addPolygon(std::vector<Vec2>{{-1e30f, -1e30f}, {1e30f, 0}, {0, 1e30f}});
+  g.addPolygon(std::vector<Vec2>{{-3e38f, 5.0f}, {3e38f, 5.0f + 1e-6f}, {0, 9}});
+  c.fill(f, kWhite);
+  c.fill(g, kWhite);
+  c.clear();
   c.fill(a, kWhite);
   c.fill(d, kWhite);
   c.fill(e, kWhite);

@@ -165,7 +165,7 @@ TEST(Sheet, AtlasPacksWithoutOverlapAndExtrudesEdges) {
   ASSERT_EQ(s->sprites().size(), size_t(n));
   for (size_t i = 0; i < s->sprites().size(); ++i) {
     const SheetSprite& a = s->sprites()[i];
-    EXPECT_EQ(a.name, "s" + std::to_string(i));
+    EXPECT_EQ(a.name, std::string("s").append(std::to_string(i)));
     EXPECT_EQ(s->find(a.name), &a);
     ASSERT_GE(a.rect.x - 3, 0);
     ASSERT_GE(a.rect.y - 3, 0);
@@ -222,6 +222,12 @@ TEST(Sheet, ProblemsNameTheFileAndKeyPath) {
       {oneSprite(4, 4, R"([{"type": "group", "shapes": [)" + rect + R"(, {"type": "star", "center": [1, 1], "count": 2, "radius": 1, "fill": "#fff"}]}])"),
        "sprites[0].shapes[0].shapes[1].count: number out of range [3, 360]"},
       {oneSprite(4, 4, "[]", R"(, "border": [3, 0, 3, 0])"), "sprites[0].border: insets are larger than the sprite"},
+      {R"({"scale": 16, "sprites": [{"name": "a", "size": [4000, 10], "shapes": []}]})",
+       "sprites[0].size: larger than 4096 pixels at the sheet's scale"},
+      {R"({"sprites": [{"name": "a", "size": [4096, 4096], "shapes": []}, {"name": "b", "size": [4096, 4096], "shapes": []},
+                       {"name": "c", "size": [4096, 4096], "shapes": []}, {"name": "d", "size": [4096, 4096], "shapes": []},
+                       {"name": "e", "size": [64, 64], "shapes": []}]})",
+       "test.sheet.json: sprites: together larger than a 8192x8192 atlas"},
       {R"({"sprites": [{"name": "a", "size": [4, 4], "shapes": [
           {"type": "rect", "rect": [0, 0, 4, 4], "fill": "#fff", "rotate": "left"}]}]})",
        "sprites[0].shapes[0].rotate: expected a number (sprite \"a\")"},

@@ -207,8 +207,7 @@ TEST_F(Particles, LocalParticlesFollowTheObjectAndWorldOnesStay) {
     host->transform().setPosition(Vec3(5, 0, 0));
     system->render();  // nothing to check on screen, only that it builds
     Bounds b = ps->bounds();
-    if (space == SimulationSpace::Local) EXPECT_NEAR(b.center.x, 5.0f, 1e-4f);
-    else EXPECT_NEAR(b.center.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.center.x, space == SimulationSpace::Local ? 5.0f : 0.0f, 1e-4f);
   }
 }
 

@@ -96,7 +96,9 @@ TEST_F(Text, WrapsAtSpacesAndHonoursNewlines) {
   for (auto& line : l.lines) EXPECT_LE(line.width, 100.0f + 1e-3f);
   // No line starts with the space it broke at.
   for (auto& line : l.lines)
-    if (line.count) EXPECT_NE(l.glyphs[line.first].codepoint, U' ');
+    if (line.count) {
+      EXPECT_NE(l.glyphs[line.first].codepoint, U' ');
+    }
   EXPECT_EQ(l.glyphs[l.lines.back().first].codepoint, U'e');
   EXPECT_NEAR(l.lines[1].baseline - l.lines[0].baseline, -font->lineHeight(16), 1e-3f);
   // Too many lines for the height: the last kept one ends in an ellipsis.
@@ -128,9 +130,8 @@ TEST_F(Text, AlignmentPlacesLinesInTheBox) {
     EXPECT_NEAR(x0, expectX, 1e-3f);
     float top = l.lines[0].baseline + font->ascent(20);
     float bottom = l.lines[0].baseline + font->descent(20);
-    if (c.v == TextVAlign::Top) EXPECT_NEAR(top, 0.0f, 1e-3f);
-    if (c.v == TextVAlign::Middle) EXPECT_NEAR(top + bottom, -100.0f, 1e-3f);
-    if (c.v == TextVAlign::Bottom) EXPECT_NEAR(bottom, -100.0f, 1e-3f);
+    float expectEdge = c.v == TextVAlign::Top ? top : c.v == TextVAlign::Middle ? (top + bottom) / 2 + 50 : bottom + 100;
+    EXPECT_NEAR(expectEdge, 0.0f, 1e-3f);
     EXPECT_EQ(l.boxSize, Vec2(300, 100));
   }
 }

@@ -151,6 +151,10 @@ namespace {
 struct FieldFixture : UiFixture {
   InputField* field = nullptr;
   std::vector<std::string> changes, ends;
+  // The scene outlives these logs; tearing it down ends the edit.
+  void TearDown() override {
+    if (field) field->onEndEdit().clear();
+  }
   void build(ContentType type) {
     GameObject* c = canvas("c");
     GameObject* o = image("field", c, {100, 100}, {300, 50});
