@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -114,13 +115,14 @@ class UltilsFuntion {
   static std::vector<T> ParseList(std::string_view _stringArray, char _char_split) {
     return ParseArray<T>(_stringArray, _char_split);
   }
-  // The elements' text forms (see ToText) joined with the separator; "" when empty.
-  template <class T>
-  static std::string ConvertArrayToString(std::span<const T> _arrays, char _char_split) {
+  // The elements' text forms (see ToText) joined with the separator; "" when empty. Any
+  // sequence will do: an array, a span, a vector.
+  template <std::ranges::input_range R>
+  static std::string ConvertArrayToString(const R& _arrays, char _char_split) {
     return Join(_arrays, _char_split);
   }
-  template <class T>
-  static std::string ConvertListToString(const std::vector<T>& _list, char _char_split) {
+  template <std::ranges::input_range R>
+  static std::string ConvertListToString(const R& _list, char _char_split) {
     return Join(_list, _char_split);
   }
 

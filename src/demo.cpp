@@ -64,6 +64,7 @@ void registerTypes() {
 
 bool build(Scene& scene) {
   auto& lib = TemplateLibrary::of(scene);
+  if (!lib.instantiate("Demo/camera")) return false;
   if (!lib.instantiate("Demo/spinner")) return false;
   for (int i = 0; i < 3; ++i) {
     float x = rng().floatRange(-6.0f, 6.0f);

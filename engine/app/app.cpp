@@ -8,6 +8,8 @@
 #include "engine/assets/templates.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/render_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/platform/platform.hpp"
@@ -120,6 +122,13 @@ App::App(AppConfig config)
   scene_->addSystem<PlatformSystem>(*platform_, *scene_);
   // Templates, and the queue that completes asynchronous loads by the next frame.
   TemplateLibrary::of(*scene_);
+  // Always present: it also drives animators, particles and trails when headless.
+  RenderConfig rc;
+  rc.headless = config_.headless;
+  rc.window.width = config_.width;
+  rc.window.height = config_.height;
+  rc.window.fullscreen = config_.fullscreen;
+  render_ = scene_->addSystem<RenderSystem>(*scene_, rc);
   // Headless runs play into a silent device that still keeps time.
   Audio::init(config_.headless);
   AudioSystem::of(*scene_);
@@ -127,6 +136,7 @@ App::App(AppConfig config)
 
 void registerEngineTypes() {
   TypeRegistrations::add(&registerAudioTypes);
+  TypeRegistrations::add(&registerRenderTypes);
 }
 
 App::~App() {
@@ -143,6 +153,7 @@ void App::frame(float realDelta) {
 }
 
 int App::run() {
+  int rc = 0;
   auto prevInt = std::signal(SIGINT, onSignal);
   auto prevTerm = std::signal(SIGTERM, onSignal);
   using clock = std::chrono::steady_clock;
@@ -167,10 +178,17 @@ int App::run() {
     next += std::chrono::duration_cast<clock::duration>(period);
   }
   if (hooks_) hooks_->shutdown();
+  if (!config_.screenshot.empty()) {
+    if (render_->headless()) log::warn("no window: the screenshot needs a display (try xvfb-run)");
+    else if (!render_->saveScreenshot(config_.screenshot)) {
+      log::error("could not write the screenshot " + config_.screenshot);
+      rc = 1;
+    }
+  }
   platform_->onQuit();
   std::signal(SIGINT, prevInt);
   std::signal(SIGTERM, prevTerm);
-  return 0;
+  return rc;
 }
 
 }  // namespace engine

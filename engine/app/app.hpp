@@ -38,6 +38,7 @@ CommandLine parseCommandLine(int argc, char** argv);
 const char* commandLineHelp();
 
 class Platform;
+class RenderSystem;
 
 // Adds every engine module's component types to the registrations the templates use; call
 // before TypeRegistrations::runAll().
@@ -61,6 +62,7 @@ class App {
   Scene& scene() { return *scene_; }
   // Preferences, data folder, adverts, analytics and the other local services.
   Platform& platform() { return *platform_; }
+  RenderSystem& render() { return *render_; }
   void setHooks(std::unique_ptr<AppHooks> h) { hooks_ = std::move(h); }
   AppHooks* hooks() const { return hooks_.get(); }
 
@@ -77,6 +79,7 @@ class App {
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<AppHooks> hooks_;
+  RenderSystem* render_ = nullptr;
   bool quit_ = false;
   int64_t framesRun_ = 0;
 };

@@ -12,7 +12,8 @@
 //
 // Nothing is lost between frames: a press and release inside one frame report Began in that
 // frame and Ended in the next; a key pressed and released inside one frame reports down in
-// that frame and up in the next.
+// that frame and up in the next. Began carries the press position; movement after it shows
+// as Moved in the next frame. Losing focus cancels every touch and releases every key.
 #include <cstdint>
 #include <deque>
 #include <string>

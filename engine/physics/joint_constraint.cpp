@@ -29,9 +29,38 @@ btQuaternion positive(const btQuaternion& q) { return q.w() < 0 ? -q : q; }
 }  // namespace
 
 JointConstraint::JointConstraint(Joint& joint, btRigidBody& a, btRigidBody& b)
-    : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), joint_(joint) {}
+    : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), joint_(joint) {
+  setUserConstraintType(kUserType);
+}
 
-JointConstraint::JointConstraint(Joint& joint, btRigidBody& a) : btTypedConstraint(D6_CONSTRAINT_TYPE, a), joint_(joint) {}
+JointConstraint::JointConstraint(Joint& joint, btRigidBody& a) : btTypedConstraint(D6_CONSTRAINT_TYPE, a), joint_(joint) {
+  setUserConstraintType(kUserType);
+}
+
+// Bullet's joint rows divide by the bare effective mass, so a soft row (compliance gamma)
+// would over-relax; fold gamma into the diagonal as Bullet does for soft contacts.
+void JointSolver::convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) {
+  btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, info);
+  int row = 0;
+  for (int i = 0; i < numConstraints; ++i) {
+    const int rows = m_tmpConstraintSizesPool[i].m_numConstraintRows;
+    if (rows && constraints[i]->getUserConstraintType() == JointConstraint::kUserType) {
+      auto* jc = static_cast<JointConstraint*>(constraints[i]);
+      for (int k = 0; k < rows; ++k) {
+        const btScalar gamma = jc->rowGamma(k);
+        if (gamma <= 0) continue;
+        btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[row + k];
+        if (c.m_jacDiagABInv <= 0) continue;
+        const btScalar K = 1 / c.m_jacDiagABInv;
+        const btScalar d = 1 / (K + gamma);
+        c.m_rhs = c.m_rhs * K * d;
+        c.m_jacDiagABInv = d;
+        c.m_cfm = gamma * d;
+      }
+    }
+    row += rows;
+  }
+}
 
 btScalar JointConstraint::effectiveMass(const Row& r) const {
   const btRigidBody& A = getRigidBodyA();
@@ -80,7 +109,7 @@ bool JointConstraint::soften(Row& r, btScalar k, btScalar c, btScalar error, btS
   const btScalar beta = h * k / denom;
   const btScalar gamma = 1 / (h * denom);
   r.rhs = -beta * error / h;
-  r.cfm = gamma * mEff;
+  r.gamma = gamma;
   btScalar limit = std::isfinite(maxForce) ? maxForce * h : SIMD_INFINITY;
   r.lo = -limit;
   r.hi = limit;
@@ -270,7 +299,7 @@ void JointConstraint::getInfo2(btConstraintInfo2* info) {
       if (info->m_J2angularAxis) info->m_J2angularAxis[s + k] = r.angB[k];
     }
     info->m_constraintError[s] = r.rhs;
-    info->cfm[s] = r.cfm;
+    info->cfm[s] = 0;
     info->m_lowerLimit[s] = r.lo;
     info->m_upperLimit[s] = r.hi;
   }

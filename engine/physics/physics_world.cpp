@@ -98,6 +98,7 @@ void WorldImpl::addBody(RigidBody& b) {
   st.lastRot = st.prevRot = t.rotation();
   st.lastScale = t.lossyScale();
   rb->setCenterOfMassTransform(bt(st.lastPos, st.lastRot));
+  st.kinStart = st.kinTarget = rb->getWorldTransform();
   b.velocity_ = Vec3(0.0f);
   b.angularVelocity_ = Vec3(0.0f);
   b.force_ = b.torque_ = b.accel_ = b.angularAccel_ = Vec3(0.0f);
@@ -165,6 +166,8 @@ void WorldImpl::setBodyKinematic(RigidBody& b) {
   BodyState& st = *b.state_;
   btRigidBody* rb = st.rb.get();
   int flags = rb->getCollisionFlags();
+  st.kinStart = st.kinTarget = rb->getWorldTransform();
+  st.kinPending = false;
   if (b.kinematic_) {
     rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
     rb->setMassProps(0, btVector3(0, 0, 0));
@@ -225,10 +228,15 @@ void WorldImpl::teleport(RigidBody& b, const Vec3& pos, const Quat& rot, bool ke
   btVector3 v = rb->getLinearVelocity();
   btVector3 w = rb->getAngularVelocity();
   if (b.kinematic_ && kinematicFollow) {
-    rb->setWorldTransform(t);  // the previous pose stays as the interpolation start: implied velocity
+    // Queries see the new pose now; the next step moves there from the step's start pose.
+    rb->setWorldTransform(t);
+    st.kinTarget = t;
+    st.kinPending = true;
   } else {
     rb->setCenterOfMassTransform(t);
     rb->setInterpolationWorldTransform(t);
+    st.kinStart = st.kinTarget = t;
+    st.kinPending = false;
   }
   if (!keepVelocity) {
     v.setZero();
@@ -438,6 +446,7 @@ void WorldImpl::rebuildBody(RigidBody& b) {
   BodyState& st = *b.state_;
   btRigidBody* rb = st.rb.get();
   btTransform objFrame = rb->getWorldTransform() * st.comFrame.inverse();
+  const btTransform oldCom = st.comFrame;
   const float mass = b.mass_ > 0.0f ? b.mass_ : 1.0f;
 
   std::vector<btTransform> locals;
@@ -497,6 +506,10 @@ void WorldImpl::rebuildBody(RigidBody& b) {
     rb->setWorldTransform(t);
     rb->setInterpolationWorldTransform(t);
     rb->updateInertiaTensor();
+    // Keep the step's start and target poses for the new centre-of-mass frame.
+    btTransform change = oldCom.inverse() * st.comFrame;
+    st.kinStart = st.kinStart * change;
+    st.kinTarget = st.kinTarget * change;
   } else {
     rb->setCenterOfMassTransform(t);
   }
@@ -860,15 +873,28 @@ void WorldImpl::beforeStep(float dt) {
       if (b->hasMoveRotation_) q = b->moveRotation_;
       b->hasMovePosition_ = b->hasMoveRotation_ = false;
       if (b->kinematic_) {
-        rb->setWorldTransform(bt(p, q) * st.comFrame);
-        rb->activate(true);
-        world.updateSingleAabb(rb);
+        st.kinTarget = bt(p, q) * st.comFrame;
+        st.kinPending = true;
         b->transform().setPose(p, q);
         st.lastPos = b->transform().position();
         st.lastRot = b->transform().rotation();
       } else {
         teleport(*b, p, q, true, false);
       }
+    }
+    if (b->kinematic_) {
+      btVector3 lin(0, 0, 0), ang(0, 0, 0);
+      if (st.kinPending && dt > 0) {
+        btTransformUtil::calculateVelocity(st.kinStart, st.kinTarget, dt, lin, ang);
+        rb->setWorldTransform(st.kinStart);
+        rb->setInterpolationWorldTransform(st.kinStart);
+        world.updateSingleAabb(rb);
+        rb->activate(true);
+      }
+      rb->setLinearVelocity(lin);
+      rb->setAngularVelocity(ang);
+      rb->setInterpolationLinearVelocity(lin);
+      rb->setInterpolationAngularVelocity(ang);
     }
     if (!b->kinematic_) {
       if (rb->isActive()) {
@@ -913,7 +939,19 @@ void WorldImpl::beforeStep(float dt) {
 
 void WorldImpl::afterStep(float /*dt*/) {
   for (RigidBody* b : bodies) {
-    if (b->kinematic_) continue;
+    if (b->kinematic_) {
+      BodyState& st = *b->state_;
+      if (st.kinPending) {
+        // The step moved it along its velocity: it ends on the target.
+        btRigidBody* rb = st.rb.get();
+        rb->setWorldTransform(st.kinTarget);
+        rb->setInterpolationWorldTransform(st.kinTarget);
+        world.updateSingleAabb(rb);
+        st.kinStart = st.kinTarget;
+        st.kinPending = false;
+      }
+      continue;
+    }
     capAngular(*b);
     BodyState& st = *b->state_;
     if (st.frozen) {

@@ -49,6 +49,10 @@ struct BodyState {
   uint32_t mask = 0;
   Vec3 preVelocity{0.0f};
   std::vector<std::pair<uint64_t, int>> noCollide;  // joint partners with collision off
+  // Kinematic motion: the step starts at kinStart and ends at kinTarget.
+  btTransform kinStart = btTransform::getIdentity();
+  btTransform kinTarget = btTransform::getIdentity();
+  bool kinPending = false;
   int frozen = 0;
   Vec3 frozenPos{0.0f};
   Quat frozenRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -116,6 +120,11 @@ struct PairEvent {
   Vec3 relVel0{0.0f};    // side 1 velocity minus side 0 velocity
 };
 
+class JointSolver : public btSequentialImpulseConstraintSolver {
+ protected:
+  void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
+};
+
 class BulletWorld : public btDiscreteDynamicsWorld {
  public:
   BulletWorld(WorldImpl& impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
@@ -123,6 +132,9 @@ class BulletWorld : public btDiscreteDynamicsWorld {
       : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
   void performDiscreteCollisionDetection() override;
   void integrateTransforms(btScalar timeStep) override;
+  // Kinematic velocities are set by the world before the step.
+  void saveKinematicState(btScalar) override {}
+  void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
 
  private:
   WorldImpl& impl_;
@@ -142,7 +154,7 @@ struct WorldImpl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  JointSolver solver;
   BulletWorld world;
   OverlapFilter filter;
   CollisionMatrix matrix;
@@ -239,13 +251,16 @@ class JointConstraint : public btTypedConstraint {
 
   struct Row {
     btVector3 linA{0, 0, 0}, angA{0, 0, 0}, linB{0, 0, 0}, angB{0, 0, 0};
-    btScalar rhs = 0;  // target velocity along the row (Bullet's constraint error)
+    btScalar rhs = 0;    // target velocity along the row (Bullet's constraint error)
     btScalar cfm = 0;
+    btScalar gamma = 0;  // softness of drive rows (velocity per impulse)
     btScalar lo = -SIMD_INFINITY;
     btScalar hi = SIMD_INFINITY;
   };
   // Whether a drive is on: keeps the bodies awake.
   bool driveActive() const;
+  static constexpr int kUserType = 0x7e5701;
+  btScalar rowGamma(int i) const { return i < count_ ? rows_[static_cast<size_t>(i)].gamma : 0; }
 
  private:
   void computeRows();

@@ -304,6 +304,12 @@ void GlDevice::finishTarget(const Texture& target) { target.gpu().gpuNewer = tru
 
 void GlDevice::finish() { glFinish(); }
 
+void GlDevice::checkErrors() {
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (reported_.insert(e).second) log::error("OpenGL error " + std::to_string(e));
+  }
+}
+
 void GlDevice::setBlend(BlendMode b) {
   if (b == BlendMode::Opaque) {
     glDisable(GL_BLEND);
@@ -498,6 +504,7 @@ void GlDevice::present(const Texture& source, int ww, int wh) {
   }
   glBlitFramebuffer(0, 0, source.width(), source.height(), dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  checkErrors();
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // The GL 3.3 core backend: shaders, buffers, texture and mesh uploads, render targets, and
 // the replay of FrameGeometry. Needs a current context; created by the render system only.
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "engine/render/draw_list.hpp"
@@ -34,6 +35,8 @@ class GlDevice {
   void present(const Texture& source, int windowWidth, int windowHeight);
   void finishTarget(const Texture& target);
   void finish();
+  // Logs each kind of GL error once.
+  void checkErrors();
 
   int drawCalls() const { return drawCalls_; }
   void resetCounters() { drawCalls_ = 0; }
@@ -47,6 +50,7 @@ class GlDevice {
   void uploadBatch(const FrameGeometry& g);
 
   bool ok_ = false;
+  std::set<std::uint32_t> reported_;
   std::uint32_t batchProgram_ = 0, meshProgram_ = 0;
   std::uint32_t batchVao_ = 0, batchVbo_ = 0, batchIbo_ = 0;
   int drawCalls_ = 0;

@@ -176,7 +176,7 @@ class ParticleSystem : public Renderer {
  private:
   void spawn(int count);
   void emitOne();
-  void runBursts(float from, float to, bool inclusiveStart);
+  void runBursts(float from, float to, bool atEnd);
   void deliverEvents();
   Vec3 worldOf(const Vec3& p) const;
   std::vector<ParticleSystem*> withChildren(bool all);

@@ -46,16 +46,11 @@ void Canvas::onCreate() { rectTransform().setDrivenByCanvas(true); }
 
 void Canvas::onEnable() {
   UiSystem* ui = UiSystem::of(scene());
-  if (ui) {
-    ui->addCanvas(*this);
-    registered_ = true;
-  }
+  if (ui) ui->addCanvas(*this);
   refresh(ui ? ui->screenSize() : Screen::size());
 }
 
 void Canvas::onDisable() {
-  if (!registered_) return;
-  registered_ = false;
   if (UiSystem* ui = UiSystem::of(scene())) ui->removeCanvas(*this);
 }
 

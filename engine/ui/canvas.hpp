@@ -57,7 +57,6 @@ class Canvas : public Component {
   Vec2 size_{kDefaultReferenceWidth, 600.0f};
   Vec2 screen_{0.0f};
   float scale_ = 1.0f;
-  bool registered_ = false;
 };
 
 // Alpha multiplies down the subtree; `interactable` false makes the widgets below ignore

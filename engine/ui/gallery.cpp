@@ -191,6 +191,7 @@ GameObject* buildGallery(Scene& scene) {
   g.label(bg, "Widget gallery", Vec2(24, 14), Vec2(600, 44), 34.0f);
   UiText* status = g.label(bg, "Click, drag, type: every widget here is live.", Vec2(560, 18), Vec2(516, 36), 18.0f,
                            kMuted, TextAlign::Right);
+  status->gameObject().setName("Status");
   auto say = [status](std::string s) { status->setText(std::move(s)); };
 
   const float colW = 340.0f, gap = 20.0f, top = 70.0f;
@@ -202,7 +203,10 @@ GameObject* buildGallery(Scene& scene) {
   Button* off = g.button(buttons, "Disabled", Vec2(172, 50), Vec2(140, 48), kAccent);
   off->setInteractable(false);
   auto clicks = std::make_shared<int>(0);
-  press->addListener([clicks, say] { say("Pressed " + formatInt(++*clicks) + (*clicks == 1 ? " time" : " times")); });
+  press->addListener([clicks, say] {
+    int n = ++*clicks;
+    say("Pressed " + formatInt(n) + (n == 1 ? " time" : " times"));
+  });
   press->addListener([press] {
     if (auto* t = press->gameObject().getComponentInChildren<UiText>()) t->setText("Again!");
   });

@@ -200,9 +200,6 @@ void UiText::reflect(Reflector<UiText>& r) {
       .field("lineSpacing", &UiText::lineSpacing_);
 }
 
-// Text is never a raycast target unless asked: labels must not swallow presses.
-UiText::UiText() { raycastTarget_ = false; }
-
 void UiText::copyFrom(const Component& source) { font_ = static_cast<const UiText&>(source).font_; }
 
 void UiText::setText(std::string t) { text_ = std::move(t); }

@@ -98,7 +98,6 @@ class UiImage : public Graphic {
 class UiText : public Graphic {
  public:
   static void reflect(Reflector<UiText>& r);
-  UiText();
 
   const std::string& text() const { return text_; }
   void setText(std::string t);

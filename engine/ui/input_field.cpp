@@ -218,7 +218,10 @@ void InputField::onPointer(PointerKind k, const PointerEvent& e) {
     }
 }
 
-void InputField::onEnable() { refreshDisplay(); }
+void InputField::onEnable() {
+  text_ = filter(text_);  // a template's text obeys the content type too
+  refreshDisplay();
+}
 
 void InputField::onDisable() {
   Selectable::onDisable();

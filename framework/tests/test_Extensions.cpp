@@ -17,6 +17,7 @@
 #include "framework/Mylog.hpp"
 #include "framework/OtherExtension.hpp"
 #include "framework/RectTransformExtension.hpp"
+#include "framework/RigiBody2DExtension.hpp"
 #include "framework/TagConfig.hpp"
 #include "framework/TransformExtension.hpp"
 #include "framework/VectorExtension.hpp"
@@ -471,6 +472,33 @@ TEST(JointTranslation, DistanceBetweenTheTwoAnchorsAsGiven) {
   j->setAnchor(Vec3(1, 2, 3));
   j->setConnectedAnchor(Vec3(4, 6, 3));
   EXPECT_FLOAT_EQ(ConfigurableJointExtension::GetTranslation(*j), 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RigiBody2DTest, ExplosionForceFallsOffLinearly) {
+  struct Case {
+    Vec2 body;
+    float radius;
+    float up;
+    Vec2 force;
+  };
+  // A blast of 100 at (1, 1).
+  const Case cases[] = {
+      {{4, 1}, 6, 0, {50, 0}},     // half the radius away: half the force, pointing away
+      {{1, -2}, 6, 2, {0, -48}},   // the upward modifier adds straight up
+      {{1, 9}, 6, 0, {0, 0}},      // beyond the radius
+      {{1, 1}, 6, 3, {0, 3}},      // at the centre: no direction
+      {{2, 1}, 0, 0, {0, 0}},      // no radius, no push
+  };
+  for (const Case& c : cases) {
+    const Vec2 f = RigiBody2DExtension::ExplosionForce(c.body, 100, c.radius, Vec2(1, 1), c.up);
+    EXPECT_NEAR(f.x, c.force.x, 1e-4f) << c.body.x << "," << c.body.y;
+    EXPECT_NEAR(f.y, c.force.y, 1e-4f) << c.body.x << "," << c.body.y;
+  }
+  EXPECT_EQ(RigiBody2DExtension::KeepPosition(Vec2(3, 4), kNaN, 7), Vec2(3, 7));
 }
 
 }  // namespace

@@ -120,9 +120,10 @@ TEST_F(HubTest, DestroyedSubscribersAreNeverCalled) {
 TEST_F(HubTest, ASubscriberDestroyedDuringDispatchIsSkipped) {
   Listener* killer = listener("killer");
   Listener* victim = listener("victim");
+  const engine::Ref<engine::GameObject> victimObject = victim->gameObject().ref();
   events.onClickItem.subscribe(killer, [&](ObjectID) {
     calls.push_back("killer");
-    scene.destroyImmediate(&victim->gameObject());
+    if (engine::GameObject* v = victimObject.get()) scene.destroyImmediate(v);  // freed at once
   });
   events.onClickItem.subscribe(victim, [&](ObjectID) { calls.push_back("victim"); });
   events.onClickItem(ObjectID::Knife);
@@ -147,6 +148,19 @@ TEST_F(HubTest, SubscribingAndUnsubscribingDuringDispatch) {
   calls.clear();
   events.onHideRangeAttack();
   EXPECT_EQ(calls, (std::vector<std::string>{"b", "late"}));
+
+  // Removing another live subscriber mid-dispatch takes effect from the next raise.
+  Listener* c = listener("c");
+  engine::EventToken cToken;
+  events.onResetGame.subscribe(b, [&] {
+    calls.push_back("remover");
+    events.onResetGame.unsubscribe(cToken);
+  });
+  cToken = events.onResetGame.subscribe(c, [&] { calls.push_back("c"); });
+  calls.clear();
+  events.onResetGame();
+  events.onResetGame();
+  EXPECT_EQ(calls, (std::vector<std::string>{"remover", "c", "remover"}));
 }
 
 TEST_F(HubTest, SubscriptionOrderUnsubscribeAllAndArguments) {

@@ -130,7 +130,7 @@ TEST(AngleTest, NormalizeAngle) {
       {190, -90, 90, -170},
       {-100, -90, 90, 260},  // raised once, never lowered after that
       {45, -90, 90, 45},
-      {1000, 0, 90, 280},    // whole turns first: 1000 - 720 = 280, then above 90
+      {1000, 0, 90, -80},    // whole turns first (280), then once above the maximum
   };
   for (const Case& c : threeArg)
     EXPECT_FLOAT_EQ(UltilsFuntion::NormalizeAngle(c.angle, c.min, c.max), c.out) << c.angle;
@@ -205,8 +205,8 @@ TEST(ListTest, ParseArray) {
 }
 
 TEST(ListTest, ConvertToStringAndBack) {
-  const std::vector<int> ints{1, 2, 3};
-  EXPECT_EQ(UltilsFuntion::ConvertArrayToString<int>(ints, ';'), "1;2;3");
+  const int ints[] = {1, 2, 3};
+  EXPECT_EQ(UltilsFuntion::ConvertArrayToString(ints, ';'), "1;2;3");
   EXPECT_EQ(UltilsFuntion::ConvertListToString(std::vector<int>{}, ';'), "");
   const std::vector<float> floats{0.1f, 2.0f, -3.75f};
   const std::string text = UltilsFuntion::ConvertListToString(floats, ',');

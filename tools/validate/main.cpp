@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/app/app.hpp"
 #include "engine/assets/resources.hpp"
 #include "engine/assets/sheet.hpp"
 #include "engine/assets/templates.hpp"
@@ -50,6 +51,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   engine::log::setConsoleLevel(engine::log::Level::Warn);
+  engine::registerEngineTypes();
   for (auto fn : kRegistrations) engine::TypeRegistrations::add(fn);
   engine::TypeRegistrations::runAll();
 

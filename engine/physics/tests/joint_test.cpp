@@ -131,7 +131,7 @@ TEST_F(Joints, AngularXLimitsHoldAndChangeAtRunTime) {
   l.joint->setLowAngularXLimit({-20.0f});
   l.joint->setHighAngularXLimit({20.0f});
   step();
-  rb(l.limb)->setAngularVelocity(Vec3(8, 0, 0));
+  rb(l.limb)->setAngularVelocity(Vec3(25, 0, 0));
   float maxAngle = 0.0f;
   for (int i = 0; i < 100; ++i) {
     step();
@@ -144,7 +144,7 @@ TEST_F(Joints, AngularXLimitsHoldAndChangeAtRunTime) {
   l.joint->setHighAngularXLimit({200.0f});
   EXPECT_FLOAT_EQ(l.joint->lowAngularXLimit().limit, -180.0f);
   EXPECT_FLOAT_EQ(l.joint->highAngularXLimit().limit, 180.0f);
-  rb(l.limb)->setAngularVelocity(Vec3(8, 0, 0));
+  rb(l.limb)->setAngularVelocity(Vec3(25, 0, 0));
   maxAngle = 0.0f;
   for (int i = 0; i < 50; ++i) {
     step();
@@ -355,7 +355,7 @@ TEST_F(Joints, ConnectedBodyToNoneAndBackRecapturesTheRestFrame) {
   l.joint->setSlerpDrive({});
   step();
   // With auto-configure on, detaching holds the limb at its current pose in the world.
-  l.parent->transform().setPosition(Vec3(3, 5, 0));
+  l.parent->transform().setPosition(Vec3(3, 8, 0));  // well clear: they may collide once apart
   l.joint->setConnectedBody(nullptr);
   Vec3 at = l.limb->transform().position();
   seconds(1.0f);
@@ -369,28 +369,29 @@ TEST_F(Joints, DragJointPullsSmoothlyAndReleases) {
   ground();
   GameObject* held = box("Held", Vec3(0, 0.5f, 0), Vec3(1.0f), 5.0f);
   GameObject* finger = box("Finger", Vec3(0, 0.5f, 0), Vec3(0.1f), 1.0f);
-  finger->setLayer(layer::IgnoreRaycast);
   rb(finger)->setKinematic(true);
   finger->getComponent<Collider>()->setEnabled(false);
   auto* j = held->addComponent<ConfigurableJoint>();
   for (int i = 0; i < 3; ++i) j->setMotion(i, JointMotion::Locked);
   j->setConnectedBody(rb(finger));
   step();
-  float maxJump = 0.0f;
-  Vec3 last = held->transform().position();
+  std::vector<Vec3> path;
+  float worstLag = 0.0f;
   for (int i = 0; i < 150; ++i) {
     float t = i * 0.02f;
-    Vec3 target(3.0f * std::sin(t), 2.0f + std::cos(t), 0);
+    Vec3 target(3.0f * std::sin(t), 0.5f + 2.0f * (1.0f - std::cos(t)), 0);
     Vec3 p = finger->transform().position();
-    finger->transform().setPosition(p + (target - p) * 0.8f);
+    finger->transform().setPosition(p + (target - p) * 0.8f);  // a teleport every frame
     step();
-    Vec3 now = held->transform().position();
-    maxJump = std::max(maxJump, glm::length(now - last));
-    last = now;
-    ASSERT_LT(glm::length(now - finger->transform().position()), 0.3f);
+    path.push_back(held->transform().position());
+    if (i > 5) worstLag = std::max(worstLag, glm::length(path.back() - finger->transform().position()));
   }
-  EXPECT_LT(maxJump, 0.25f);  // no snapping
-  scene.destroy(j);
+  float worstJerk = 0.0f;  // second difference of the held body's path
+  for (size_t i = 2; i < path.size(); ++i)
+    worstJerk = std::max(worstJerk, glm::length(path[i] - 2.0f * path[i - 1] + path[i - 2]));
+  EXPECT_LT(worstLag, 0.05f);
+  EXPECT_LT(worstJerk, 0.02f);
+  scene.destroy(j);  // released
   seconds(1.5f);
   EXPECT_NEAR(held->transform().position().y, 0.5f, 0.05f);  // fell back to the floor
 }

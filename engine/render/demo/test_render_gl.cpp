@@ -10,6 +10,7 @@
 #include "engine/assets/image.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/mesh_renderer.hpp"
+#include "engine/render/overlay.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/text_renderer.hpp"
@@ -175,6 +176,26 @@ TEST_F(GlScene, CameraRendersIntoATextureThatReadsBack) {
   shoot();
   EXPECT_EQ(target->getPixel32(48, 16), Color32(255, 0, 0, 255));
   EXPECT_EQ(target->getPixel32(8, 16), Color32(0, 0, 255, 255));
+}
+
+struct ClippedSquare : ScreenOverlay {
+  void drawOverlay(OverlayWriter& out) override {
+    out.setScissor(RectF(100, 100, 50, 50));
+    Vec3 p[4] = {Vec3(50, 50, 0), Vec3(250, 50, 0), Vec3(250, 250, 0), Vec3(50, 250, 0)};
+    Vec2 uv[4] = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
+    out.quad(nullptr, p, uv, packColor(Color::green()));
+  }
+};
+
+TEST_F(GlScene, OverlaysDrawInScreenPixelsInsideTheirClip) {
+  ClippedSquare square;
+  square.attachOverlay(scene);
+  shoot();
+  square.detachOverlay();
+  EXPECT_EQ(at(Vec2(125, 125)), Color32(0, 255, 0, 255));
+  EXPECT_EQ(at(Vec2(101, 148)), Color32(0, 255, 0, 255));
+  EXPECT_EQ(at(Vec2(75, 75)), Color32(0, 0, 0, 255));
+  EXPECT_EQ(at(Vec2(160, 125)), Color32(0, 0, 0, 255));
 }
 
 TEST_F(GlScene, ScreenshotWritesThePngAtTheInternalSize) {

@@ -40,8 +40,10 @@ TEST_F(Routing, TheRaycastFlagAndGroupsDecideWhatIsHit) {
   cover->getComponent<UiImage>()->setRaycastTarget(false);
   EXPECT_EQ(ui->raycast(px({10, 10})), below);
   GameObject* text = box("label", c, {0, 0}, {400, 400});
-  text->addComponent<UiText>();
-  EXPECT_EQ(ui->raycast(px({10, 10})), below) << "labels are not targets by default";
+  auto* label = text->addComponent<UiText>();
+  EXPECT_EQ(ui->raycast(px({10, 10})), text) << "labels are targets unless told otherwise";
+  label->setRaycastTarget(false);
+  EXPECT_EQ(ui->raycast(px({10, 10})), below);
   below->addComponent<CanvasGroup>()->blocksRaycasts = false;
   EXPECT_EQ(ui->raycast(px({10, 10})), nullptr);
   EXPECT_EQ(ui->raycast(px({500, 10})), nullptr);

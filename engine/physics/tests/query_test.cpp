@@ -1,0 +1,254 @@
+// Queries: every cast kind with masks and the trigger policy, start overlaps, ordering,
+// child hits and the hit record; and overlaps.
+#include "physics_test_util.hpp"
+
+namespace engine::test {
+namespace {
+
+struct Queries : PhysicsFixture {
+  GameObject *wall, *part, *water, *rect, *mech, *arm;
+  Queries() {
+    ground()->setLayer(layer::Ground);
+    wall = box("Wall", Vec3(0, 0.5f, 5), Vec3(1.0f), 0.0f);            // Default, static
+    part = box("Part", Vec3(0, 0.5f, 10), Vec3(1.0f), 1.0f);           // BodyPart, dynamic
+    part->setLayer(layer::BodyPart);
+    rb(part)->setKinematic(true);
+    water = box("Water", Vec3(0, 0.5f, 15), Vec3(1.0f), 0.0f);          // trigger
+    water->setLayer(layer::Water);
+    col(water)->setTrigger(true);
+    rect = box("Rect", Vec3(0, 0.5f, 20), Vec3(1.0f), 0.0f);            // selection rectangle
+    rect->setLayer(layer::IgnoreRaycast);
+    col(rect)->setTrigger(true);
+    mech = object("Mech", Vec3(0, 0.5f, 25));                            // compound: hit names the child
+    mech->addComponent<RigidBody>()->setKinematic(true);
+    arm = object("Arm", Vec3(0, 0, 0.5f), identityQuat(), mech);
+    arm->addComponent<BoxCollider>()->setSize(Vec3(1.0f, 1.0f, 1.0f));
+    arm->setLayer(layer::Weapon);
+    step();
+  }
+  GameObject* named(const std::string& n) const {
+    for (GameObject* o : {wall, part, water, rect, mech, arm})
+      if (o->name() == n) return o;
+    return nullptr;
+  }
+};
+
+enum class Kind { Ray, Sphere, Box, Capsule };
+
+struct CastCase {
+  const char* name;
+  Kind kind;
+  Vec3 origin;
+  Vec3 dir;
+  float maxDistance;
+  uint32_t mask;
+  TriggerPolicy policy;
+  const char* expect;  // collider object name, or nullptr for no hit
+  float distance;      // expected distance when hit
+};
+
+TEST_F(Queries, FirstHitTable) {
+  const Vec3 o(0, 0.5f, 0), z(0, 0, 1);
+  const uint32_t all = kAllLayers;
+  const CastCase cases[] = {
+      {"ray default mask", Kind::Ray, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.5f},
+      {"ray body parts only", Kind::Ray, o, z, kInfinity, layer::bit(layer::BodyPart), TriggerPolicy::UseGlobal, "Part", 9.5f},
+      {"ray short of the wall", Kind::Ray, o, z, 4.0f, kDefaultQueryMask, TriggerPolicy::UseGlobal, nullptr, 0},
+      {"ray zero direction", Kind::Ray, o, Vec3(0.0f), kInfinity, all, TriggerPolicy::UseGlobal, nullptr, 0},
+      {"ray unnormalised direction", Kind::Ray, o, z * 7.0f, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.5f},
+      {"water hit by policy", Kind::Ray, o, z, kInfinity, layer::bit(layer::Water), TriggerPolicy::Collide, "Water", 14.5f},
+      {"water ignored by policy", Kind::Ray, o, z, kInfinity, layer::bit(layer::Water), TriggerPolicy::Ignore, nullptr, 0},
+      {"water hit by global default", Kind::Ray, o, z, kInfinity, layer::bit(layer::Water), TriggerPolicy::UseGlobal, "Water", 14.5f},
+      {"default mask skips the rectangle", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, kDefaultQueryMask, TriggerPolicy::Collide, "Arm", 7.0f},
+      {"rectangle when asked", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, layer::bit(layer::IgnoreRaycast), TriggerPolicy::Collide, "Rect", 1.5f},
+      {"ray starting inside the wall misses it", Kind::Ray, Vec3(0, 0.5f, 5), z, kInfinity, kDefaultQueryMask & ~layer::bit(layer::Water), TriggerPolicy::Ignore, "Part", 4.5f},
+      {"sphere", Kind::Sphere, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.5f - 0.12f},
+      {"box", Kind::Box, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.25f},
+      {"capsule", Kind::Capsule, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.4f},
+      {"lift ray down on ground", Kind::Ray, Vec3(3, 5, 0), Vec3(0, -1, 0), 1000.0f, layer::bit(layer::Ground), TriggerPolicy::UseGlobal, "Ground", 5.0f},
+  };
+  for (const CastCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaycastHit hit;
+    bool got = false;
+    switch (c.kind) {
+      case Kind::Ray: got = world->raycast(c.origin, c.dir, &hit, c.maxDistance, c.mask, c.policy); break;
+      case Kind::Sphere: got = world->sphereCast(c.origin, 0.12f, c.dir, &hit, c.maxDistance, c.mask, c.policy); break;
+      case Kind::Box:
+        got = world->boxCast(c.origin, Vec3(0.25f), c.dir, &hit, identityQuat(), c.maxDistance, c.mask, c.policy);
+        break;
+      case Kind::Capsule:
+        got = world->capsuleCast(c.origin - Vec3(0, 0.2f, 0), c.origin + Vec3(0, 0.2f, 0), 0.1f, c.dir, &hit, c.maxDistance,
+                                 c.mask, c.policy);
+        break;
+    }
+    if (!c.expect) {
+      EXPECT_FALSE(got);
+      continue;
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(hit.collider->gameObject().name(), c.expect);
+    EXPECT_NEAR(hit.distance, c.distance, 0.02f);
+  }
+  world->setQueriesHitTriggers(false);
+  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), nullptr, kInfinity, layer::bit(layer::Water)));
+}
+
+TEST_F(Queries, HitRecordNamesTheChildItsBodyAndTheBodysObject) {
+  RaycastHit hit;
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 22), Vec3(0, 0, 1), &hit));
+  EXPECT_EQ(hit.collider, col(arm));
+  EXPECT_EQ(hit.body, rb(mech));
+  EXPECT_EQ(hit.object, mech);
+  EXPECT_EQ(hit.faceIndex, -1);
+  EXPECT_EQ(hit.textureCoord, Vec2(0.0f));
+  EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+  EXPECT_NEAR(hit.point.z, 25.0f, 1e-3f);
+  RaycastHit again;
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 22), Vec3(0, 0, 1), &again));
+  EXPECT_EQ(hit, again);
+  RaycastHit other;
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &other));
+  EXPECT_FALSE(hit == other);
+  EXPECT_EQ(other.body, nullptr);
+  EXPECT_EQ(other.object, wall);
+}
+
+TEST_F(Queries, AllHitsComeSortedAndStartOverlapsAtDistanceZero) {
+  auto hits = world->raycastAll(Vec3(0, 0.5f, -1), Vec3(0, 0, 1), kInfinity, kAllLayers, TriggerPolicy::Collide);
+  std::vector<std::string> names;
+  for (auto& h : hits) names.push_back(h.collider->gameObject().name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Wall", "Part", "Water", "Rect", "Arm"}));
+  for (size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
+
+  // Starting inside the wall: all-hits reports it at 0, with the normal against the cast.
+  auto inside = world->sphereCastAll(Vec3(0, 0.5f, 5), 0.1f, Vec3(0, 0, 1), 10.0f, kDefaultQueryMask, TriggerPolicy::Ignore);
+  ASSERT_GE(inside.size(), 2u);
+  EXPECT_EQ(inside[0].collider, col(wall));
+  EXPECT_EQ(inside[0].distance, 0.0f);
+  EXPECT_EQ(inside[0].normal, Vec3(0, 0, -1));
+  EXPECT_EQ(inside[0].point, Vec3(0, 0.5f, 5));  // the origin lies inside: its own closest point
+  EXPECT_EQ(inside[1].collider, col(part));
+
+  // A zero-length all-hits cast is an overlap test: every overlap at distance 0, by id.
+  auto zero = world->sphereCastAll(Vec3(0, 0.1f, 5), 0.6f, Vec3(0, 0, 1), 0.0f, kAllLayers);
+  ASSERT_EQ(zero.size(), 2u);
+  for (auto& h : zero) EXPECT_EQ(h.distance, 0.0f);
+  EXPECT_LT(zero[0].collider->id(), zero[1].collider->id());
+  auto zeroBox = world->boxCastAll(Vec3(0, 0.5f, 10), Vec3(2, 0.3f, 0.3f), Vec3(1, 0, 0), identityQuat(), 0.0f,
+                                   layer::bit(layer::BodyPart));
+  ASSERT_EQ(zeroBox.size(), 1u);
+  EXPECT_EQ(zeroBox[0].collider, col(part));
+}
+
+TEST_F(Queries, OverlapsUseMasksAndTheTriggerPolicy) {
+  struct Row {
+    const char* name;
+    uint32_t mask;
+    TriggerPolicy policy;
+    std::vector<std::string> expect;
+  } rows[] = {
+      {"all", kAllLayers, TriggerPolicy::Collide, {"Water"}},
+      {"triggers ignored", kAllLayers, TriggerPolicy::Ignore, {}},
+      {"water mask", layer::bit(layer::Water), TriggerPolicy::UseGlobal, {"Water"}},
+      {"ground mask", layer::bit(layer::Ground), TriggerPolicy::UseGlobal, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> got;
+    for (Collider* c : world->overlapSphere(Vec3(0, 1.2f, 15), 1.0f, r.mask, r.policy)) got.push_back(c->gameObject().name());
+    EXPECT_EQ(got, r.expect);
+  }
+  auto boxes = world->overlapBox(Vec3(0, 0.5f, 7.5f), Vec3(0.1f, 0.1f, 3.0f), identityQuat(), kAllLayers);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], col(wall));  // sorted by creation id
+  EXPECT_EQ(boxes[1], col(part));
+  auto caps = world->overlapCapsule(Vec3(0, 0.5f, 19), Vec3(0, 0.5f, 26), 0.2f, kAllLayers, TriggerPolicy::Collide);
+  ASSERT_EQ(caps.size(), 2u);
+  EXPECT_EQ(caps[0], col(rect));
+  EXPECT_EQ(caps[1], col(arm));
+}
+
+TEST_F(Queries, DisabledInactiveAndDeadCollidersAreNeverReported) {
+  RaycastHit hit;
+  col(wall)->setEnabled(false);
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit));
+  EXPECT_EQ(hit.collider, col(part));
+  part->setActive(false);
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, kDefaultQueryMask, TriggerPolicy::Ignore));
+  EXPECT_EQ(hit.collider, col(arm));
+  scene.destroy(mech);  // dead at once, even before the end of the frame
+  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, kDefaultQueryMask, TriggerPolicy::Ignore));
+}
+
+TEST_F(Queries, TeleportsAndLayerChangesReachQueriesAtOnce) {
+  wall->transform().setPosition(Vec3(0, 0.5f, 2));
+  RaycastHit hit;
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit));
+  EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+  wall->setLayer(layer::IgnoreRaycast);
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, kDefaultQueryMask, TriggerPolicy::Ignore));
+  EXPECT_EQ(hit.collider, col(part));
+}
+
+TEST_F(Queries, ColliderQueriesBoundsExtentsAndClosestPoint) {
+  GameObject* b = box("B", Vec3(10, 2, 0), Vec3(2, 1, 4), 0.0f);
+  b->transform().setLocalScale(Vec3(2, 1, 1));
+  world->syncTransforms();
+  auto* bc = b->getComponent<BoxCollider>();
+  EXPECT_EQ(bc->worldExtents(), Vec3(2, 0.5f, 2));
+  Bounds bb = bc->bounds();
+  EXPECT_NEAR(glm::length(bb.min() - Vec3(8, 1.5f, -2)), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(bb.max() - Vec3(12, 2.5f, 2)), 0.0f, 1e-3f);
+  EXPECT_EQ(bc->closestPoint(Vec3(10.5f, 2, 0)), Vec3(10.5f, 2, 0));  // inside: the point itself
+  EXPECT_NEAR(glm::length(bc->closestPoint(Vec3(20, 2, 0)) - Vec3(12, 2, 0)), 0.0f, 1e-3f);
+  EXPECT_TRUE(bc->contains(Vec3(11.9f, 2.4f, 1.9f)));
+  EXPECT_FALSE(bc->contains(Vec3(12.1f, 2, 0)));
+  EXPECT_EQ(&bc->hitObject(), b);
+  EXPECT_EQ(col(arm)->attachedBody(), rb(mech));
+  EXPECT_EQ(&col(arm)->hitObject(), mech);
+  // Capsule and convex mesh closest points.
+  GameObject* c = object("Cap", Vec3(-10, 2, 0));
+  auto* cap = c->addComponent<CapsuleCollider>();
+  cap->setRadius(0.5f);
+  cap->setHeight(3.0f);
+  EXPECT_NEAR(glm::length(cap->closestPoint(Vec3(-10, 10, 0)) - Vec3(-10, 3.5f, 0)), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(cap->closestPoint(Vec3(-5, 2.5f, 0)) - Vec3(-9.5f, 2.5f, 0)), 0.0f, 1e-3f);
+  GameObject* m = object("Mesh", Vec3(-20, 2, 0));
+  auto* mesh = m->addComponent<MeshCollider>();
+  std::vector<Vec3> cube;
+  for (int i = 0; i < 8; ++i) cube.push_back(Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+  cube.push_back(Vec3(0.0f));  // interior points are dropped by the hull
+  mesh->setPoints(cube);
+  world->syncTransforms();
+  EXPECT_TRUE(mesh->contains(Vec3(-20.5f, 2.5f, 0.5f)));
+  EXPECT_NEAR(mesh->closestPoint(Vec3(-20, 10, 0)).y, 3.0f, 0.02f);
+  RaycastHit hit;
+  ASSERT_TRUE(world->raycast(Vec3(-20, 10, 0), Vec3(0, -1, 0), &hit));
+  EXPECT_EQ(hit.collider, mesh);
+}
+
+TEST_F(Queries, DegenerateMeshIsSkippedWithAWarning) {
+  log::Capture cap;
+  GameObject* m = object("Flat", Vec3(30, 2, 0));
+  auto* mesh = m->addComponent<MeshCollider>();
+  mesh->setPoints({Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(1, 1, 0)});  // zero thickness
+  world->syncTransforms();
+  EXPECT_TRUE(cap.contains("physics: mesh collider skipped: degenerate hull (Flat)"));
+  EXPECT_FALSE(world->raycast(Vec3(30.5f, 2.5f, -5), Vec3(0, 0, 1), nullptr, 10.0f, kAllLayers));
+  // Large clouds are cut down to at most 255 hull points, and still collide.
+  std::vector<Vec3> ball;
+  for (int i = 0; i < 2000; ++i) {
+    float u = i * 0.61803398875f, v = (i + 0.5f) / 2000.0f;
+    float th = 2.0f * kPi * (u - std::floor(u)), ph = std::acos(1.0f - 2.0f * v);
+    ball.push_back(Vec3(std::sin(ph) * std::cos(th), std::cos(ph), std::sin(ph) * std::sin(th)));
+  }
+  mesh->setPoints(ball);
+  world->syncTransforms();
+  RaycastHit hit;
+  ASSERT_TRUE(world->raycast(Vec3(30, 2, -5), Vec3(0, 0, 1), &hit, 10.0f, kAllLayers));
+  EXPECT_NEAR(hit.distance, 4.0f, 0.05f);
+}
+
+}  // namespace
+}  // namespace engine::test
