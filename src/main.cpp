@@ -5,6 +5,7 @@
 #include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
+#include "engine/ui/gallery.hpp"
 #include "src/demo.hpp"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   engine::TypeRegistrations::runAll();
 
   engine::App app(cl.config);
+  if (cl.config.uiGallery) {
+    engine::ui::buildGallery(app.scene());
+    return app.run();
+  }
   if (!demo::build(app.scene())) {
     engine::log::error("the demo's templates are missing or broken");
     return 1;

@@ -28,7 +28,7 @@ BENCHMARK(BM_RasteriseAllSheets)->Unit(benchmark::kMillisecond);
 void BM_FillCircle(benchmark::State& state) {
   const float r = float(state.range(0));
   const int n = int(2 * r) + 4;
-  engine::Canvas canvas(n, n);
+  engine::RasterCanvas canvas(n, n);
   engine::Path p;
   p.addCircle({n * 0.5f, n * 0.5f}, r);
   const engine::Paint paint = engine::Paint::radial({n * 0.4f, n * 0.4f}, engine::Vec2(r),
@@ -39,7 +39,7 @@ void BM_FillCircle(benchmark::State& state) {
 BENCHMARK(BM_FillCircle)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 void BM_StrokeRoundPolyline(benchmark::State& state) {
-  engine::Canvas canvas(256, 256);
+  engine::RasterCanvas canvas(256, 256);
   engine::Path p;
   for (int i = 0; i <= 64; ++i) p.lineTo({8.0f + i * 3.75f, 128.0f + 100.0f * std::sin(i * 0.3f)});
   const engine::StrokeStyle style{6.0f, engine::LineCap::Round, engine::LineJoin::Round, 4.0f};

@@ -8,7 +8,10 @@
 #include "engine/assets/templates.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/render/screen.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
@@ -119,6 +122,8 @@ App::App(AppConfig config)
       platform_(std::make_unique<Platform>(platformOptions(config_))),
       scene_(std::make_unique<Scene>()) {
   if (config_.seed) setSeed(*config_.seed);
+  // Platform events come first in every frame.
+  input_ = scene_->addSystem<InputSystem>();
   scene_->addSystem<PlatformSystem>(*platform_, *scene_);
   // Templates, and the queue that completes asynchronous loads by the next frame.
   TemplateLibrary::of(*scene_);
@@ -128,13 +133,29 @@ App::App(AppConfig config)
   rc.window.width = config_.width;
   rc.window.height = config_.height;
   rc.window.fullscreen = config_.fullscreen;
+  scene_->addSystem<UiSystem>(*scene_);
   render_ = scene_->addSystem<RenderSystem>(*scene_, rc);
+  connectWindowEvents();
   // Headless runs play into a silent device that still keeps time.
   Audio::init(config_.headless);
   AudioSystem::of(*scene_);
 }
 
+void App::connectWindowEvents() {
+  // Touches arrive in window pixels; the game works in the internal screen frame.
+  auto map = [this] { input_->setScreenMapping(Screen::windowSize(), Vec2i(Screen::width(), Screen::height())); };
+  map();
+  input_->windowResized.subscribe([map](Vec2i) { map(); });
+  input_->quitRequest.subscribe([this] { quit_ = true; });
+  input_->focusChanged.subscribe([this](bool focused) {
+    if (!focused) platform_->onFocusLost();
+    broadcastFocus(*scene_, focused);
+  });
+  input_->pauseChanged.subscribe([this](bool paused) { broadcastPause(*scene_, paused); });
+}
+
 void registerEngineTypes() {
+  TypeRegistrations::add(&registerUiTypes);
   TypeRegistrations::add(&registerAudioTypes);
   TypeRegistrations::add(&registerRenderTypes);
 }

@@ -39,6 +39,7 @@ const char* commandLineHelp();
 
 class Platform;
 class RenderSystem;
+class InputSystem;
 
 // Adds every engine module's component types to the registrations the templates use; call
 // before TypeRegistrations::runAll().
@@ -63,6 +64,7 @@ class App {
   // Preferences, data folder, adverts, analytics and the other local services.
   Platform& platform() { return *platform_; }
   RenderSystem& render() { return *render_; }
+  InputSystem& input() { return *input_; }
   void setHooks(std::unique_ptr<AppHooks> h) { hooks_ = std::move(h); }
   AppHooks* hooks() const { return hooks_.get(); }
 
@@ -80,6 +82,9 @@ class App {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<AppHooks> hooks_;
   RenderSystem* render_ = nullptr;
+  InputSystem* input_ = nullptr;
+
+  void connectWindowEvents();
   bool quit_ = false;
   int64_t framesRun_ = 0;
 };

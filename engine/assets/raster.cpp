@@ -415,16 +415,16 @@ std::vector<std::vector<Vec2>> strokeOutline(const Contour& contour, const Strok
   return out;
 }
 
-// ---- Canvas ----
+// ---- RasterCanvas ----
 
-Canvas::Canvas(int width, int height)
+RasterCanvas::RasterCanvas(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       px_(size_t(width_) * size_t(height_) * 4, 0.0f),
       cover_(size_t(width_) + 2, 0.0f),
       run_(size_t(width_) + 2, 0.0f) {}
 
-void Canvas::clear(const Color& c) {
+void RasterCanvas::clear(const Color& c) {
   const Vec4 p = premul(c);
   for (size_t i = 0; i < px_.size(); i += 4) {
     px_[i] = p.x;
@@ -434,7 +434,7 @@ void Canvas::clear(const Color& c) {
   }
 }
 
-void Canvas::fill(const Path& path, const Paint& paint, FillRule rule, float opacity, BlendMode blend) {
+void RasterCanvas::fill(const Path& path, const Paint& paint, FillRule rule, float opacity, BlendMode blend) {
   const float tol = kTolerance / std::max(transform_.maxScale(), 1e-6f);
   std::vector<std::vector<Vec2>> polys;
   for (Contour& c : path.flatten(tol))
@@ -442,7 +442,7 @@ void Canvas::fill(const Path& path, const Paint& paint, FillRule rule, float opa
   fillPolygons(polys, paint, rule, opacity, blend);
 }
 
-void Canvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style, float opacity, BlendMode blend) {
+void RasterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style, float opacity, BlendMode blend) {
   const float tol = kTolerance / std::max(transform_.maxScale(), 1e-6f);
   std::vector<std::vector<Vec2>> polys;
   for (const Contour& c : path.flatten(tol))
@@ -450,7 +450,7 @@ void Canvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& sty
   fillPolygons(polys, paint, FillRule::NonZero, opacity, blend);
 }
 
-void Canvas::fillPolygons(std::span<const std::vector<Vec2>> polygons, const Paint& paint, FillRule rule,
+void RasterCanvas::fillPolygons(std::span<const std::vector<Vec2>> polygons, const Paint& paint, FillRule rule,
                           float opacity, BlendMode blend) {
   std::vector<Edge> edges;
   for (const auto& poly : polygons) {
@@ -471,7 +471,7 @@ void Canvas::fillPolygons(std::span<const std::vector<Vec2>> polygons, const Pai
   if (!edges.empty()) rasterize(edges, paint, rule, opacity, blend);
 }
 
-void Canvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule rule, float opacity, BlendMode blend) {
+void RasterCanvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule rule, float opacity, BlendMode blend) {
   if (width_ == 0 || height_ == 0 || !(opacity > 0.0f)) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   float ymax = 0.0f;
@@ -561,7 +561,7 @@ void Canvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule ru
   }
 }
 
-void Canvas::composite(const Canvas& layer, float opacity, BlendMode blend) {
+void RasterCanvas::composite(const RasterCanvas& layer, float opacity, BlendMode blend) {
   if (layer.width_ != width_ || layer.height_ != height_) return;
   opacity = clamp01(opacity);
   for (size_t i = 0; i < px_.size(); i += 4) {
@@ -578,14 +578,14 @@ void Canvas::composite(const Canvas& layer, float opacity, BlendMode blend) {
   }
 }
 
-Color Canvas::pixel(int x, int y) const {
+Color RasterCanvas::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
   const float* p = px_.data() + (size_t(y) * size_t(width_) + size_t(x)) * 4;
   if (p[3] <= 0.0f) return Color::clear();
   return Color(p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]);
 }
 
-Image Canvas::toImage() const {
+Image RasterCanvas::toImage() const {
   Image img(width_, height_);
   std::uint8_t* out = img.bytes().data();
   for (size_t i = 0; i < px_.size(); i += 4) {

@@ -124,13 +124,13 @@ class Path {
 // all together with the non-zero rule gives their union.
 std::vector<std::vector<Vec2>> strokeOutline(const Contour& contour, const StrokeStyle& style, float tolerance);
 
-class Canvas {
+class RasterCanvas {
  public:
   static constexpr int kSubScanlines = 16;
   // Flattening tolerance in pixels.
   static constexpr float kTolerance = 0.02f;
 
-  Canvas(int width, int height);
+  RasterCanvas(int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -149,7 +149,7 @@ class Canvas {
                     float opacity = 1.0f, BlendMode blend = BlendMode::Normal);
 
   // Draws a canvas of the same size over this one (group opacity, cut-outs of groups).
-  void composite(const Canvas& layer, float opacity = 1.0f, BlendMode blend = BlendMode::Normal);
+  void composite(const RasterCanvas& layer, float opacity = 1.0f, BlendMode blend = BlendMode::Normal);
 
   // Straight-alpha colour of a pixel (transparent outside).
   Color pixel(int x, int y) const;

@@ -307,7 +307,7 @@ bool readPathCommands(const Json& j, const std::string& path, Ctx& ctx, Path& ou
 
 class Drawer {
  public:
-  Drawer(Ctx& ctx, Canvas& canvas, Vec2 spriteSize) : ctx_(ctx), canvas_(canvas), spriteSize_(spriteSize) {}
+  Drawer(Ctx& ctx, RasterCanvas& canvas, Vec2 spriteSize) : ctx_(ctx), canvas_(canvas), spriteSize_(spriteSize) {}
 
   bool shapes(const Json& list, const std::string& path, const Affine2& parent, int depth) {
     if (!list.is_array()) return ctx_.fail(path, "expected a list of shapes");
@@ -539,7 +539,7 @@ class Drawer {
       if (depth >= kMaxGroupDepth) return ctx_.fail(path, "groups nest too deep");
       if (opacity >= 1.0f && blend == BlendMode::Normal) return shapes(*list, member(path, "shapes"), xf, depth + 1);
       // Group opacity and cut-outs apply to the group as a whole, so it draws on a layer.
-      Canvas layer(canvas_.width(), canvas_.height());
+      RasterCanvas layer(canvas_.width(), canvas_.height());
       Drawer sub(ctx_, layer, spriteSize_);
       if (!sub.shapes(*list, member(path, "shapes"), xf, depth + 1)) return false;
       canvas_.composite(layer, opacity, blend);
@@ -582,7 +582,7 @@ class Drawer {
   }
 
   Ctx& ctx_;
-  Canvas& canvas_;
+  RasterCanvas& canvas_;
   Vec2 spriteSize_;
 };
 
@@ -760,7 +760,7 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(const Json& json, const std::
       ctx.fail(member(path, "size"), "larger than " + std::to_string(kMaxSpriteSize) + " pixels at the sheet's scale");
       continue;
     }
-    Canvas canvas(w, h);
+    RasterCanvas canvas(w, h);
     // Shapes are written in sprite pixels with y up from the bottom-left corner.
     const Affine2 base{scale, 0.0f, 0.0f, -scale, 0.0f, float(h)};
     Drawer drawer(ctx, canvas, Vec2(float(size[0]), float(size[1])));

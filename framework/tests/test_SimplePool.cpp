@@ -297,7 +297,6 @@ TEST_F(PoolTest, AutoDeSpawnSpreadsItsDelayAndForgetsItOnReturn) {
   EXPECT_EQ(StackSize(x), 20u);
 
   // A copy returned early and handed out again gets a whole new delay.
-  a->offsetDelay = 0.0f;
   GameObject* c = SimplePool::Spawn(x, Vec3(0), kNoRotation);
   auto* ca = c->getComponent<AutoDeSpawn>();
   ca->offsetDelay = 0.0f;
@@ -323,13 +322,16 @@ TEST_F(PoolTest, AutoDisableGivesAPooledCopyBackAndOnlySwitchesOffOthers) {
   EXPECT_EQ(SimplePool::Spawn(x, Vec3(0), kNoRotation), c) << "reused without a forced return";
 
   GameObject* placed = scene.createObject("Placed");
+  placed->setActive(false);
   auto* pd = placed->addComponent<AutoDisable>();
   pd->timeDelay = 0.3f;
   pd->ignoreTimescale = true;
-  // Added while active, so its first enable already started the wait.
   scene.time().setTimeScale(0.0f);
-  Run(0.4f);
-  EXPECT_FALSE(placed->activeSelf());
+  placed->setActive(true);
+  Run(0.2f);
+  EXPECT_TRUE(placed->activeSelf());
+  Run(0.2f);
+  EXPECT_FALSE(placed->activeSelf()) << "real time runs through the pause";
   EXPECT_FALSE(placed->destroyed());
 }
 
@@ -340,7 +342,7 @@ TEST_F(PoolTest, MyParticleFliesForwardAndReturnsAfterItsLifetime) {
   auto* mp = x->addComponent<MyParticle>();
   mp->minSpeed = 4.0f;
   mp->maxSpeed = 4.0f;
-  // Facing +x: the forward axis (+z) turned by -90 degrees about y.
+  // Facing +x: the forward axis (+z) turned 90 degrees about y.
   const Quat facingX = engine::euler(Vec3(0, 90, 0));
   const Vec3 forward = facingX * Vec3(0, 0, 1);
   GameObject* c = SimplePool::Spawn(x, Vec3(1, 0, 0), facingX);

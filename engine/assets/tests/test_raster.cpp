@@ -8,14 +8,14 @@
 namespace engine {
 namespace {
 
-float alphaSum(const Canvas& c) {
+float alphaSum(const RasterCanvas& c) {
   double s = 0;
   for (int y = 0; y < c.height(); ++y)
     for (int x = 0; x < c.width(); ++x) s += c.pixel(x, y).a;
   return float(s);
 }
 
-float maxAlpha(const Canvas& c) {
+float maxAlpha(const RasterCanvas& c) {
   float m = 0;
   for (int y = 0; y < c.height(); ++y)
     for (int x = 0; x < c.width(); ++x) m = std::max(m, c.pixel(x, y).a);
@@ -25,7 +25,7 @@ float maxAlpha(const Canvas& c) {
 const Paint kWhite = Paint::solid(Color::white());
 
 TEST(Raster, PixelAlignedRectIsExactWithNoBleed) {
-  Canvas c(10, 10);
+  RasterCanvas c(10, 10);
   Path p;
   p.addRect(2, 3, 4, 5);
   c.fill(p, Paint::solid(Color::red()));
@@ -39,7 +39,7 @@ TEST(Raster, PixelAlignedRectIsExactWithNoBleed) {
 
 TEST(Raster, PartialPixelsGetTheirCoveredArea) {
   // Edges at quarter pixels: left column 3/4 covered, bottom row 1/2, their corner 3/8.
-  Canvas c(6, 6);
+  RasterCanvas c(6, 6);
   Path p;
   p.addRect(0.25f, 0.0f, 3.5f, 2.5f);
   c.fill(p, kWhite);
@@ -54,7 +54,7 @@ TEST(Raster, PartialPixelsGetTheirCoveredArea) {
 TEST(Raster, CircleHasItsAreaAndSoftEdgesOnlyAtTheRim) {
   for (float r : {3.0f, 10.5f, 40.0f}) {
     const int n = int(2 * r) + 8;
-    Canvas c(n, n);
+    RasterCanvas c(n, n);
     const Vec2 ctr(n * 0.5f + 0.3f, n * 0.5f - 0.2f);
     Path p;
     p.addCircle(ctr, r);
@@ -88,7 +88,7 @@ TEST(Raster, FillRulesDecideHoles) {
   };
   for (const Case& k : {Case{FillRule::NonZero, false, 1.0f}, Case{FillRule::EvenOdd, false, 0.0f},
                         Case{FillRule::NonZero, true, 0.0f}, Case{FillRule::EvenOdd, true, 0.0f}}) {
-    Canvas c(20, 20);
+    RasterCanvas c(20, 20);
     const std::vector<Vec2> outer{{2, 2}, {18, 2}, {18, 18}, {2, 18}};
     std::vector<Vec2> inner{{6, 6}, {14, 6}, {14, 14}, {6, 14}};
     if (k.reverseInner) std::reverse(inner.begin(), inner.end());
@@ -109,7 +109,7 @@ TEST(Raster, SelfIntersectingPolygonFollowsTheRule) {
   }
   Path p;
   p.addPolygon(star);
-  Canvas nz(64, 64), eo(64, 64);
+  RasterCanvas nz(64, 64), eo(64, 64);
   nz.fill(p, kWhite, FillRule::NonZero);
   eo.fill(p, kWhite, FillRule::EvenOdd);
   EXPECT_FLOAT_EQ(nz.pixel(32, 32).a, 1.0f);
@@ -136,7 +136,7 @@ TEST(Raster, StrokeAreaMatchesCapsAndJoins) {
       {"round join", true, LineCap::Butt, LineJoin::Round, 156.0f + kPi},
   };
   for (const Case& k : cases) {
-    Canvas c(48, 48);
+    RasterCanvas c(48, 48);
     Path p;
     p.moveTo({10.3f, 10.0f}).lineTo({30.3f, 10.0f});
     if (k.bend) p.lineTo({30.3f, 30.0f});
@@ -149,7 +149,7 @@ TEST(Raster, StrokeAreaMatchesCapsAndJoins) {
 TEST(Raster, OverlappingStrokePiecesDoNotDoubleUp) {
   // A translucent closed outline: corners and joins overlap as pieces, yet every covered
   // pixel carries the paint's alpha exactly once.
-  Canvas c(40, 40);
+  RasterCanvas c(40, 40);
   Path p;
   p.addRect(8, 8, 24, 24);
   c.stroke(p, Paint::solid(Color(0, 1, 0, 0.5f)), {6.0f, LineCap::Butt, LineJoin::Round, 4.0f});
@@ -161,7 +161,7 @@ TEST(Raster, OverlappingStrokePiecesDoNotDoubleUp) {
 
 TEST(Raster, ShortDashesAndDots) {
   // A zero-length round-capped line is a dot; a butt one is nothing.
-  Canvas a(20, 20), b(20, 20);
+  RasterCanvas a(20, 20), b(20, 20);
   Path p;
   p.moveTo({10, 10}).lineTo({10, 10});
   a.stroke(p, kWhite, {6.0f, LineCap::Round});
@@ -173,7 +173,7 @@ TEST(Raster, ShortDashesAndDots) {
 TEST(Raster, RotationTurnsXTowardY) {
   // A bar to the right of (20, 20), turned 90 degrees about that point, lies below it in
   // canvas rows (y down).
-  Canvas c(40, 40);
+  RasterCanvas c(40, 40);
   c.setTransform(Affine2::rotateAbout(90.0f, {20, 20}));
   Path p;
   p.addRect(22, 18, 14, 4);
@@ -184,7 +184,7 @@ TEST(Raster, RotationTurnsXTowardY) {
 }
 
 TEST(Raster, StrokeWidthScalesWithTheTransform) {
-  Canvas c(64, 64);
+  RasterCanvas c(64, 64);
   c.setTransform(Affine2::scale(2, 2));
   Path p;
   p.moveTo({5, 10}).lineTo({25, 10});
@@ -203,7 +203,7 @@ TEST(Raster, AffineInverseAndScale) {
 }
 
 TEST(Raster, LinearGradientRunsBetweenItsEnds) {
-  Canvas c(100, 4);
+  RasterCanvas c(100, 4);
   Path p;
   p.addRect(0, 0, 100, 4);
   c.fill(p, Paint::linear({10, 0}, {90, 0}, {{0, Color::black()}, {1, Color::white()}}));
@@ -219,7 +219,7 @@ TEST(Raster, LinearGradientRunsBetweenItsEnds) {
 }
 
 TEST(Raster, RadialGradientAndTransparentStopsKeepTheHue) {
-  Canvas c(41, 41);
+  RasterCanvas c(41, 41);
   Path p;
   p.addRect(0, 0, 41, 41);
   c.fill(p, Paint::radial({20.5f, 20.5f}, {20, 20}, {{0, Color::red()}, {1, Color(1, 0, 0, 0)}}));
@@ -230,14 +230,14 @@ TEST(Raster, RadialGradientAndTransparentStopsKeepTheHue) {
   EXPECT_NEAR(c.pixel(20, 20).a, 1.0f, 0.01f);
   EXPECT_EQ(c.pixel(0, 0).a, 0.0f);
   // Fading to transparent black interpolates premultiplied, so the colour stays red.
-  Canvas d(41, 41);
+  RasterCanvas d(41, 41);
   d.fill(p, Paint::radial({20.5f, 20.5f}, {20, 20}, {{0, Color::red()}, {1, Color::clear()}}));
   EXPECT_NEAR(d.pixel(30, 20).r, 1.0f, 1e-3f);
 }
 
 TEST(Raster, GradientFollowsTheShapeTransform) {
   // The gradient is in path space: turned with the shape, black-to-white runs down the rows.
-  Canvas c(20, 20);
+  RasterCanvas c(20, 20);
   c.setTransform(Affine2::rotateAbout(90.0f, {10, 10}));
   Path p;
   p.addRect(0, 0, 20, 20);
@@ -248,7 +248,7 @@ TEST(Raster, GradientFollowsTheShapeTransform) {
 }
 
 TEST(Raster, EraseCutsAndCompositeAppliesGroupOpacity) {
-  Canvas c(20, 20);
+  RasterCanvas c(20, 20);
   Path sq, hole;
   sq.addRect(0, 0, 20, 20);
   hole.addCircle({10, 10}, 5);
@@ -258,7 +258,7 @@ TEST(Raster, EraseCutsAndCompositeAppliesGroupOpacity) {
   EXPECT_EQ(c.pixel(1, 1).a, 1.0f);
 
   // Two overlapping opaque shapes on a layer at 50%: the overlap is 50%, not 75%.
-  Canvas base(20, 20), layer(20, 20);
+  RasterCanvas base(20, 20), layer(20, 20);
   Path a, b;
   a.addRect(0, 0, 12, 20);
   b.addRect(8, 0, 12, 20);
@@ -271,7 +271,7 @@ TEST(Raster, EraseCutsAndCompositeAppliesGroupOpacity) {
 }
 
 TEST(Raster, OpacityAndSourceOver) {
-  Canvas c(4, 4);
+  RasterCanvas c(4, 4);
   Path p;
   p.addRect(0, 0, 4, 4);
   c.fill(p, Paint::solid(Color::blue()));
@@ -296,13 +296,13 @@ TEST(Raster, CurvesStayWithinTolerance) {
 
 TEST(Raster, RoundedRectRadiiAreScaledToFit) {
   // Radii of 30 on a 20x20 square shrink to 10: the result is a circle of radius 10.
-  Canvas c(24, 24);
+  RasterCanvas c(24, 24);
   Path p;
   p.addRoundedRect(2, 2, 20, 20, {30, 30, 30, 30});
   c.fill(p, kWhite);
   EXPECT_NEAR(alphaSum(c), kPi * 100.0f, 1.0f);
   // One rounded corner: only that corner loses area (r^2 (1 - pi/4)).
-  Canvas d(24, 24);
+  RasterCanvas d(24, 24);
   Path q;
   q.addRoundedRect(2, 2, 20, 20, {0, 0, 8, 0});
   d.fill(q, kWhite);
@@ -312,7 +312,7 @@ TEST(Raster, RoundedRectRadiiAreScaledToFit) {
 }
 
 TEST(Raster, HostileGeometryIsClippedOrIgnored) {
-  Canvas c(16, 16);
+  RasterCanvas c(16, 16);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   Path a, b, d, e;
@@ -333,7 +333,7 @@ TEST(Raster, HostileGeometryIsClippedOrIgnored) {
   EXPECT_LE(maxAlpha(c), 1.0f);
   c.fill(b, kWhite);
   EXPECT_NEAR(c.pixel(15, 0).a, 1.0f, 1e-4f);  // the huge triangle's clipped part
-  Canvas empty(0, 0);
+  RasterCanvas empty(0, 0);
   empty.fill(b, kWhite);
   EXPECT_TRUE(empty.toImage().empty());
 }
