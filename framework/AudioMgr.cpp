@@ -51,8 +51,8 @@ engine::AudioSource* AudioMgr::Instance(SoundID soundId) {
 }
 
 void AudioMgr::Init() {
-  dictAudiosource.clear();
-  for (const auto& [id, path] : AudioConfig::dictAudioPaths) CreateInstance(id);
+  // A sound that already has its instance keeps it, so a second call makes no duplicates.
+  for (const auto& [id, path] : AudioConfig::dictAudioPaths) Instance(id);
 }
 
 void AudioMgr::PlaySound(SoundID soundId, bool ignoreDuplicate) {

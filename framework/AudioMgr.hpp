@@ -35,6 +35,7 @@ class AudioMgr {
   AudioMgr(const AudioMgr&) = delete;
   AudioMgr& operator=(const AudioMgr&) = delete;
 
+  // Makes the kept instance of every sound that has none.
   void Init();
   void PlaySound(SoundID soundId, bool ignoreDuplicate);
   // Plays the kept instance and stops it after `timePlay` real seconds.

@@ -22,7 +22,7 @@ class AutoDeSpawn : public engine::Component {
   void onDisable() override;
 
   // Waits timeDelay on the same clock and returns the object only when probalityNoDespawn
-  // is at most 0. Kept for templates that start it themselves; activation does not.
+  // is at most 0. Activation does not start it; a caller may.
   engine::Routine ieDelayDespawn();
 };
 

@@ -14,7 +14,8 @@ void MyParticle::reflect(engine::Reflector<MyParticle>& r) {
 }
 
 void MyParticle::onCreate() {
-  m_particle = engine::Ref<engine::ParticleSystem>(gameObject().getComponentInChildren<engine::ParticleSystem>(true));
+  auto* system = gameObject().getComponentInChildren<engine::ParticleSystem>(true);
+  m_particle = engine::Ref<engine::ParticleSystem>(system);
   if (!m_particle) engine::log::warn("MyParticle: no particle system, so the effect never returns itself", &gameObject());
 }
 

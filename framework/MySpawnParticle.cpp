@@ -31,6 +31,8 @@ void MySpawnParticle::Play(float delaySpawn) {
   isPlaying = true;
   if (corouSpawn) stopRoutine(corouSpawn);
   corouSpawn = startRoutine(ieSpawn(delaySpawn));
+  // An inactive emitter runs no routine, so it is not playing either.
+  if (!corouSpawn) isPlaying = false;
 }
 
 void MySpawnParticle::Stop() {

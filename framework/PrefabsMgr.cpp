@@ -34,7 +34,8 @@ void PrefabsMgr::Init(const std::vector<DataWeapon>& dataItems) {
   dictModPrefabs.clear();
   for (const PrefabConfig::Entry& e : PrefabConfig::PrefabPath()) Add(dictPrefabs, e.key, std::string(e.path));
   for (const DataWeapon& row : dataItems) Add(dictPrefabs, ResourceKey(row.id), row.prefabPath);
-  for (const auto& [id, path] : PrefabConfig::ModTemplatePath()) Add(dictModPrefabs, ResourceKey(id), std::string(path));
+  for (const auto& [id, path] : PrefabConfig::ModTemplatePath())
+    Add(dictModPrefabs, ResourceKey(id), std::string(path));
 }
 
 engine::GameObject* PrefabsMgr::GetPrefab(const ResourceKey& _type) {

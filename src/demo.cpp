@@ -9,6 +9,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/tween.hpp"
+#include "engine/render/line_renderer.hpp"
 
 using namespace engine;
 
@@ -55,17 +56,38 @@ struct DemoBobber : Component {
   }
 };
 
+// Lays its line out as a circle, breathing slowly.
+struct DemoRing : Component {
+  float radius = 3.0f;
+  int points = 36;
+  static void reflect(Reflector<DemoRing>& r) { r.field("radius", &DemoRing::radius).field("points", &DemoRing::points); }
+  void onUpdate() override {
+    auto* line = getComponent<LineRenderer>();
+    if (!line || points < 3) return;
+    float rr = radius * (1.0f + 0.05f * std::sin(scene().time().frameTime() * 2.0f));
+    std::vector<Vec3> p;
+    p.reserve(size_t(points));
+    for (int i = 0; i < points; ++i) {
+      float a = 2.0f * kPi * float(i) / float(points);
+      p.emplace_back(rr * std::cos(a), rr * std::sin(a), 0.0f);
+    }
+    line->setPositions(std::move(p));
+  }
+};
+
 }  // namespace
 
 void registerTypes() {
   TypeRegistry::add<DemoSpinner>("DemoSpinner");
   TypeRegistry::add<DemoBobber>("DemoBobber");
+  TypeRegistry::add<DemoRing>("DemoRing");
 }
 
 bool build(Scene& scene) {
   auto& lib = TemplateLibrary::of(scene);
   if (!lib.instantiate("Demo/camera")) return false;
-  if (!lib.instantiate("Demo/spinner")) return false;
+  for (const char* path : {"Demo/ground", "Demo/spinner", "Demo/ring", "Demo/fountain", "Demo/cube", "Demo/label"})
+    if (!lib.instantiate(path)) return false;
   for (int i = 0; i < 3; ++i) {
     float x = rng().floatRange(-6.0f, 6.0f);
     if (!lib.instantiate(i % 2 ? "Demo/crate" : "Demo/crateFast", Vec3(x, 0, 0), identityQuat())) return false;

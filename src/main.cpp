@@ -6,6 +6,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/gallery.hpp"
+#include "framework/GameTypes.hpp"
 #include "src/demo.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   if (!cl.config.assetsDir.empty()) engine::Resources::setRoot(cl.config.assetsDir);
 
   engine::registerEngineTypes();
+  VelmoFramework::RegisterGameTypes();
   engine::TypeRegistrations::add(&demo::registerTypes);
   engine::TypeRegistrations::runAll();
 

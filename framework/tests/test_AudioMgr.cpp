@@ -201,13 +201,16 @@ TEST_F(AudioTest, TimedPlayStopsAfterRealTimeEvenWhilePaused) {
   EXPECT_FALSE(kept.isPlaying());
 }
 
-TEST_F(AudioTest, ATimedStopAfterTheManagerIsGoneDoesNothing) {
+TEST_F(AudioTest, ATimedStopAfterTheManagerIsGoneIsDropped) {
+  engine::AudioSource* kept = nullptr;
   {
     AudioMgr audio(nullptr, scene, &engine::Audio::mixer());
+    kept = &audio.GetAudioSource(SoundID::BombExplosion);
+    kept->loop = true;
     audio.PlaySoundLoop(SoundID::BombExplosion, 0.1f);
   }
-  Run(0.3f);  // would reach a dead manager
-  SUCCEED();
+  Run(0.3f);
+  EXPECT_TRUE(kept->isPlaying()) << "the instance outlives the manager and nothing stopped it";
 }
 
 TEST_F(AudioTest, VolumesBelowTheAudibleRangeSwitchTheGroupOff) {

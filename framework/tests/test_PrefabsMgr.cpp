@@ -162,8 +162,9 @@ TEST(SpriteMgr, TeamFlagsComeFromTheFlagSheetAndAreCached) {
   engine::Resources::clearCaches();
   SpriteMgr sprites(nullptr);
   ASSERT_EQ(SpriteConfig::SpritePaths().size(), 3u);
-  const std::map<TeamLivingType, std::string> names{
-      {TeamLivingType::Red, "flags_red"}, {TeamLivingType::Green, "flags_green"}, {TeamLivingType::Yellow, "flags_yellow"}};
+  const std::map<TeamLivingType, std::string> names{{TeamLivingType::Red, "flags_red"},
+                                                     {TeamLivingType::Green, "flags_green"},
+                                                     {TeamLivingType::Yellow, "flags_yellow"}};
   for (const auto& [team, name] : names) {
     engine::SpritePtr s = sprites.GetSprite(team);
     ASSERT_NE(s, nullptr) << name;

@@ -311,6 +311,23 @@ TEST_F(PoolTest, AutoDeSpawnSpreadsItsDelayAndForgetsItOnReturn) {
   EXPECT_FALSE(c->activeSelf());
 }
 
+TEST_F(PoolTest, TheDelayedReturnRoutineHonoursTheNoReturnChance) {
+  for (float chance : {-1.0f, 0.0f, 0.5f}) {
+    SCOPED_TRACE(chance);
+    GameObject* x = Template("Shell");
+    GameObject* c = SimplePool::Spawn(x, Vec3(0), kNoRotation);
+    auto* a = c->addComponent<AutoDeSpawn>();  // added to the live copy: its own delay is 0
+    a->tweenDelay.kill();
+    a->timeDelay = 0.3f;
+    a->probalityNoDespawn = chance;
+    a->startRoutine(a->ieDelayDespawn());
+    Run(0.2f);
+    EXPECT_TRUE(c->activeSelf());
+    Run(0.2f);
+    EXPECT_EQ(c->activeSelf(), chance > 0.0f);
+  }
+}
+
 TEST_F(PoolTest, AutoDisableGivesAPooledCopyBackAndOnlySwitchesOffOthers) {
   GameObject* x = Template("Flash");
   auto* d = x->addComponent<AutoDisable>();
@@ -434,8 +451,8 @@ TEST_F(SpawnParticleTest, AFiniteEmissionSpreadsItsCountOverASecond) {
   spawner->Play(0.0f);
   EXPECT_TRUE(spawner->isPlaying);
   EXPECT_EQ(Spawned(), 1u) << "the first one comes at once";
-  Run(0.5f);
-  EXPECT_EQ(Spawned(), 3u);
+  Run(0.6f);
+  EXPECT_EQ(Spawned(), 3u) << "at 0, 0.25 and 0.5 s";
   Run(0.6f);
   EXPECT_EQ(Spawned(), 4u);
   EXPECT_FALSE(spawner->isPlaying);
@@ -471,7 +488,14 @@ TEST_F(SpawnParticleTest, ALoopRunsAtItsDelayUntilStoppedOrSwitchedOff) {
   EXPECT_EQ(Spawned(), offAt);
 }
 
-TEST_F(SpawnParticleTest, NoRateMeansNoEmission) {
+TEST_F(SpawnParticleTest, NoRateOrAnInactiveEmitterMeansNoEmission) {
+  spawner->minEmision = 3;
+  spawner->maxEmision = 4;
+  spawner->Play(0.0f);  // still inactive
+  EXPECT_FALSE(spawner->isPlaying);
+  EXPECT_EQ(Spawned(), 0u);
+  spawner->minEmision = 0;
+  spawner->maxEmision = 0;
   emitter->setActive(true);
   spawner->Play(0.0f);  // counts of 0 and no delay
   EXPECT_FALSE(spawner->isPlaying);

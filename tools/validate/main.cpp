@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
+#include "framework/GameTypes.hpp"
 #include "engine/assets/resources.hpp"
 #include "engine/assets/sheet.hpp"
 #include "engine/assets/templates.hpp"
@@ -52,6 +53,7 @@ int run(int argc, char** argv) {
   }
   engine::log::setConsoleLevel(engine::log::Level::Warn);
   engine::registerEngineTypes();
+  VelmoFramework::RegisterGameTypes();
   for (auto fn : kRegistrations) engine::TypeRegistrations::add(fn);
   engine::TypeRegistrations::runAll();
 

@@ -1,0 +1,426 @@
+// Physics benchmarks. The scene: 13 jointed 14-part bodies standing on their head and foot
+// forces, and 200 boxes dropped among them. It is built once through our components and
+// once in raw Bullet the way a direct Bullet program would (same shapes, masses, joints,
+// solver settings and forces), and both run 2,000 steps of 0.02 s.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/physics/physics.hpp"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kHumans = 13;
+constexpr int kBoxes = 200;
+constexpr int kSteps = 2000;
+constexpr float kDt = 0.02f;
+constexpr float kG = 9.81f;
+
+struct Part {
+  const char* name;
+  int parent;  // index, -1 for the root
+  Vec3 pos;
+  Vec3 size;
+  float mass;
+  Vec3 anchor;
+  float low, high;
+};
+
+const Part kParts[14] = {
+    {"Head", 1, {0, 0.75f, 0}, {0.3f, 0.3f, 0.3f}, 1.0f, {0, -0.15f, 0}, -40, 40},
+    {"UpperBody", 2, {0, 0.35f, 0}, {0.3f, 0.35f, 0.45f}, 2.0f, {0, -0.175f, 0}, -20, 20},
+    {"MiddleBody", -1, {0, 0, 0}, {0.3f, 0.3f, 0.4f}, 2.0f, {0, 0, 0}, -30, 30},
+    {"LowerBody", 2, {0, -0.3f, 0}, {0.3f, 0.3f, 0.4f}, 2.0f, {0, 0.15f, 0}, -20, 20},
+    {"ArmRight", 1, {0, 0.275f, 0.3f}, {0.15f, 0.45f, 0.15f}, 0.5f, {0, 0.225f, 0}, -150, 150},
+    {"HandRight", 4, {0, -0.1f, 0.3f}, {0.12f, 0.3f, 0.12f}, 0.3f, {0, 0.15f, 0}, -90, 10},
+    {"ArmLeft", 1, {0, 0.275f, -0.3f}, {0.15f, 0.45f, 0.15f}, 0.5f, {0, 0.225f, 0}, -150, 150},
+    {"HandLeft", 6, {0, -0.1f, -0.3f}, {0.12f, 0.3f, 0.12f}, 0.3f, {0, 0.15f, 0}, -90, 10},
+    {"UpperLegRight", 3, {0, -0.7f, 0.12f}, {0.18f, 0.5f, 0.18f}, 1.0f, {0, 0.25f, 0}, -90, 30},
+    {"LowerLegRight", 8, {0, -1.15f, 0.12f}, {0.16f, 0.4f, 0.16f}, 0.8f, {0, 0.2f, 0}, -120, 5},
+    {"FootRight", 9, {0, -1.4f, 0.12f}, {0.3f, 0.1f, 0.2f}, 0.4f, {0, 0.05f, 0}, -30, 30},
+    {"UpperLegLeft", 3, {0, -0.7f, -0.12f}, {0.18f, 0.5f, 0.18f}, 1.0f, {0, 0.25f, 0}, -90, 30},
+    {"LowerLegLeft", 11, {0, -1.15f, -0.12f}, {0.16f, 0.4f, 0.16f}, 0.8f, {0, 0.2f, 0}, -120, 5},
+    {"FootLeft", 11 + 1, {0, -1.4f, -0.12f}, {0.3f, 0.1f, 0.2f}, 0.4f, {0, 0.05f, 0}, -30, 30},
+};
+constexpr float kTableMass = 10.0f;
+constexpr float kRootHeight = 1.455f;
+const Vec3 kCom(0.5f, 0.0f, 0.0f);  // the game's part centre of mass, along the part's right axis
+
+Vec3 humanAt(int i) { return Vec3(i * 3.0f - 18.0f, 0, 0); }
+Vec3 boxAt(int i) { return Vec3((i % 20) * 1.9f - 19.0f + 0.5f, 3.0f + (i / 20) * 0.8f, ((i / 20) % 2) * 0.6f - 0.3f); }
+
+// ---- our layer -----------------------------------------------------------------------
+
+class Balance : public Component {
+ public:
+  ConstantForce* head = nullptr;
+  ConstantForce* feet[2] = {nullptr, nullptr};
+  void onFixedUpdate() override {
+    const Vec3 h(0, kTableMass * kG * 1.5f, 0), f(0, kTableMass * kG * -1.1f, 0);
+    head->setForce(head->force() + (h - head->force()) * 0.2f);
+    for (ConstantForce* c : feet) c->setForce(c->force() + (f - c->force()) * 0.3f);
+  }
+};
+
+struct OurScene {
+  Scene scene;
+  PhysicsWorld* world;
+  std::vector<GameObject*> humans;
+  std::vector<GameObject*> boxes;
+
+  OurScene() {
+    world = scene.addSystem<PhysicsWorld>(scene);
+    GameObject* g = scene.createObject("Ground");
+    g->transform().setPosition(Vec3(0, -0.5f, 0));
+    g->addComponent<BoxCollider>()->setSize(Vec3(200, 1, 200));
+    for (int i = 0; i < kHumans; ++i) humans.push_back(spawnHuman(humanAt(i), layer::Human1 + (i % 13)));
+    for (int i = 0; i < kBoxes; ++i) {
+      GameObject* b = scene.createObject("Box");
+      b->transform().setPosition(boxAt(i));
+      b->addComponent<BoxCollider>()->setSize(Vec3(0.4f));
+      b->addComponent<RigidBody>()->setMass(0.5f);
+      boxes.push_back(b);
+    }
+  }
+
+  GameObject* spawnHuman(const Vec3& at, int humanLayer) {
+    GameObject* root = scene.createObject("Human", &scene.storage());
+    root->transform().setLocalPose(at + Vec3(0, kRootHeight, 0), euler(0, -90, 0));
+    root->setLayer(humanLayer);
+    auto* rootBody = root->addComponent<RigidBody>();
+    rootBody->setConstraints(88);
+    std::vector<GameObject*> parts;
+    for (const Part& p : kParts) {
+      GameObject* o = scene.createObject(p.name, root);
+      o->transform().setLocalPosition(p.pos);
+      o->setLayer(humanLayer);
+      o->addComponent<BoxCollider>()->setSize(p.size);
+      auto* rb = o->addComponent<RigidBody>();
+      rb->setMass(p.mass);
+      rb->setDrag(0.3f);
+      rb->setAngularDrag(0.5f);
+      rb->setCenterOfMass(kCom);
+      o->addComponent<ConstantForce>();
+      parts.push_back(o);
+    }
+    for (size_t i = 0; i < 14; ++i) {
+      const Part& p = kParts[i];
+      auto* j = parts[i]->addComponent<ConfigurableJoint>();
+      j->setConnectedBody(p.parent < 0 ? rootBody : parts[static_cast<size_t>(p.parent)]->getComponent<RigidBody>());
+      j->setAnchor(p.anchor);
+      for (int k = 0; k < 3; ++k) j->setMotion(k, JointMotion::Locked);
+      j->setAngularXMotion(JointMotion::Limited);
+      j->setAngularYMotion(JointMotion::Locked);
+      j->setAngularZMotion(JointMotion::Locked);
+      j->setLowAngularXLimit({p.low});
+      j->setHighAngularXLimit({p.high});
+      j->setBreakForce(440.0f * kTableMass);
+      j->setBreakTorque(600.0f * kTableMass);
+    }
+    std::vector<Collider*> cols;
+    for (GameObject* o : parts) cols.push_back(o->getComponent<Collider>());
+    for (Collider* a : cols)
+      for (Collider* b : cols) a->ignore(*b);
+    auto* bal = root->addComponent<Balance>();
+    bal->head = parts[0]->getComponent<ConstantForce>();
+    bal->feet[0] = parts[10]->getComponent<ConstantForce>();
+    bal->feet[1] = parts[13]->getComponent<ConstantForce>();
+    bal->head->setForce(Vec3(0, kTableMass * kG * 1.5f, 0));
+    root->setParent(nullptr);
+    return root;
+  }
+
+  void step() { scene.frame(kDt); }
+};
+
+// ---- raw Bullet ----------------------------------------------------------------------
+
+struct RawScene {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<btTypedConstraint>> joints;
+  struct Drag {
+    btRigidBody* body;
+    btScalar linear, angular;
+  };
+  std::vector<Drag> drags;
+  struct Human {
+    btRigidBody* head;
+    btRigidBody* feet[2];
+    btVector3 headForce, footForce;
+  };
+  std::vector<Human> humans;
+
+  RawScene() {
+    world.setGravity(btVector3(0, -kG, 0));
+    world.getSolverInfo().m_numIterations = 30;
+    world.getSolverInfo().m_splitImpulse = 1;
+    world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    auto ground = std::make_unique<btBoxShape>(btVector3(100, 0.5f, 100));
+    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground.get());
+    auto g = std::make_unique<btRigidBody>(gi);
+    g->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+    g->setFriction(0.6f);
+    world.addRigidBody(g.get());
+    shapes.push_back(std::move(ground));
+    bodies.push_back(std::move(g));
+    for (int i = 0; i < kHumans; ++i) spawnHuman(humanAt(i), i);
+    auto box = std::make_unique<btBoxShape>(btVector3(0.2f, 0.2f, 0.2f));
+    box->setMargin(0.01f);
+    btVector3 inertia;
+    box->calculateLocalInertia(0.5f, inertia);
+    for (int i = 0; i < kBoxes; ++i) {
+      btRigidBody::btRigidBodyConstructionInfo ci(0.5f, nullptr, box.get(), inertia);
+      auto b = std::make_unique<btRigidBody>(ci);
+      Vec3 p = boxAt(i);
+      b->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+      b->setFriction(0.6f);
+      b->setSleepingThresholds(0.1f, 0.1f);
+      world.addRigidBody(b.get());
+      drags.push_back({b.get(), 0.0f, 0.05f});
+      bodies.push_back(std::move(b));
+    }
+    shapes.push_back(std::move(box));
+  }
+
+  void spawnHuman(const Vec3& at, int group) {
+    const btQuaternion yaw(btVector3(0, 1, 0), btScalar(-SIMD_HALF_PI));
+    const btTransform root(yaw, btVector3(at.x, at.y + kRootHeight, at.z));
+    btRigidBody::btRigidBodyConstructionInfo ri(1.0f, nullptr, nullptr, btVector3(1, 1, 1) / 6);
+    auto empty = std::make_unique<btEmptyShape>();
+    ri.m_collisionShape = empty.get();
+    auto rootBody = std::make_unique<btRigidBody>(ri);
+    rootBody->setWorldTransform(root);
+    rootBody->setLinearFactor(btVector3(1, 1, 0));
+    rootBody->setAngularFactor(btVector3(0, 1, 0));
+    world.addRigidBody(rootBody.get(), 0, 0);
+    btRigidBody* rootPtr = rootBody.get();
+    drags.push_back({rootPtr, 0.0f, 0.05f});
+    shapes.push_back(std::move(empty));
+    bodies.push_back(std::move(rootBody));
+    std::vector<btRigidBody*> parts;
+    const btVector3 com(kCom.x, kCom.y, kCom.z);
+    for (const Part& p : kParts) {
+      auto box = std::make_unique<btBoxShape>(btVector3(p.size.x, p.size.y, p.size.z) * 0.5f);
+      box->setMargin(0.01f);
+      auto compound = std::make_unique<btCompoundShape>();
+      compound->addChildShape(btTransform(btQuaternion::getIdentity(), -com), box.get());
+      btVector3 inertia;
+      box->calculateLocalInertia(p.mass, inertia);
+      inertia += btVector3(0, com.x() * com.x(), com.x() * com.x()) * p.mass;
+      btRigidBody::btRigidBodyConstructionInfo ci(p.mass, nullptr, compound.get(), inertia);
+      auto b = std::make_unique<btRigidBody>(ci);
+      b->setWorldTransform(root * btTransform(btQuaternion::getIdentity(), btVector3(p.pos.x, p.pos.y, p.pos.z) + com));
+      b->setDamping(0, 0);
+      b->setFriction(0.8f);
+      b->setSleepingThresholds(0.1f, 0.1f);
+      // Parts of one body never collide with each other.
+      world.addRigidBody(b.get(), 1 << (group + 6), ~(1 << (group + 6)));
+      drags.push_back({b.get(), 0.3f, 0.5f});
+      parts.push_back(b.get());
+      shapes.push_back(std::move(box));
+      shapes.push_back(std::move(compound));
+      bodies.push_back(std::move(b));
+    }
+    for (size_t i = 0; i < 14; ++i) {
+      const Part& p = kParts[i];
+      btRigidBody* a = parts[i];
+      btRigidBody* b = p.parent < 0 ? rootPtr : parts[static_cast<size_t>(p.parent)];
+      btTransform worldAnchor = a->getWorldTransform() * btTransform(btQuaternion::getIdentity(),
+                                                                       btVector3(p.anchor.x, p.anchor.y, p.anchor.z) - com);
+      btTransform fa = a->getWorldTransform().inverse() * worldAnchor;
+      btTransform fb = b->getWorldTransform().inverse() * worldAnchor;
+      auto j = std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, fa, fb);
+      j->setLinearLowerLimit(btVector3(0, 0, 0));
+      j->setLinearUpperLimit(btVector3(0, 0, 0));
+      btScalar d = SIMD_PI / 180;
+      j->setAngularLowerLimit(btVector3(p.low * d, 0, 0));
+      j->setAngularUpperLimit(btVector3(p.high * d, 0, 0));
+      j->setBreakingImpulseThreshold(440.0f * kTableMass * kDt);
+      world.addConstraint(j.get(), true);
+      joints.push_back(std::move(j));
+    }
+    humans.push_back({parts[0], {parts[10], parts[13]}, btVector3(0, kTableMass * kG * 1.5f, 0), btVector3(0, 0, 0)});
+  }
+
+  void step() {
+    const btVector3 h(0, kTableMass * kG * 1.5f, 0), f(0, kTableMass * kG * -1.1f, 0);
+    for (Human& m : humans) {
+      m.headForce += (h - m.headForce) * 0.2f;
+      m.footForce += (f - m.footForce) * 0.3f;
+      m.head->applyCentralForce(m.headForce);
+      m.head->activate();
+      for (btRigidBody* foot : m.feet) {
+        foot->applyCentralForce(m.footForce);
+        foot->activate();
+      }
+    }
+    for (const Drag& d : drags) {
+      // Drag as v *= 1 - k dt, as our layer does.
+      if (!d.body->isActive()) continue;
+      if (d.linear > 0) d.body->setLinearVelocity(d.body->getLinearVelocity() * (1 - d.linear * kDt));
+      d.body->setAngularVelocity(d.body->getAngularVelocity() * (1 - d.angular * kDt));
+    }
+    world.stepSimulation(kDt, 0, kDt);
+  }
+};
+
+template <class S>
+double runSeconds(S& s, int steps) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < steps; ++i) s.step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_SceneOurLayer(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<OurScene>();
+    state.ResumeTiming();
+    for (int i = 0; i < kSteps; ++i) s->step();
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  state.counters["steps_per_s"] = benchmark::Counter(double(kSteps) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SceneOurLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SceneRawBullet(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<RawScene>();
+    state.ResumeTiming();
+    for (int i = 0; i < kSteps; ++i) s->step();
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  state.counters["steps_per_s"] = benchmark::Counter(double(kSteps) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SceneRawBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both in one run, interleaved, with the ratio as a counter.
+void BM_SceneRatio(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  double ours = 0, raw = 0, rawHead = 0, ourHead = 0;
+  for (auto _ : state) {
+    auto r = std::make_unique<RawScene>();
+    raw += runSeconds(*r, kSteps);
+    for (auto& m : r->humans) rawHead += m.head->getCenterOfMassPosition().y() / kHumans;
+    r.reset();
+    auto o = std::make_unique<OurScene>();
+    ours += runSeconds(*o, kSteps);
+    for (GameObject* h : o->humans) ourHead += h->findChild("Head")->transform().position().y / kHumans;
+  }
+  // Both crowds should still stand (head near 2.2) after the run.
+  state.counters["raw_head_y"] = rawHead / double(state.iterations());
+  state.counters["our_head_y"] = ourHead / double(state.iterations());
+  state.counters["ratio"] = ours / raw;
+  state.counters["ours_steps_per_s"] = double(kSteps) * state.iterations() / ours;
+  state.counters["raw_steps_per_s"] = double(kSteps) * state.iterations() / raw;
+}
+BENCHMARK(BM_SceneRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One step of 10 bodies and 100 items, after they have settled.
+void BM_StepTenHumans(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  OurScene s;
+  for (size_t i = 10; i < s.humans.size(); ++i) s.scene.destroy(s.humans[i]);
+  for (size_t i = 100; i < s.boxes.size(); ++i) s.scene.destroy(s.boxes[i]);
+  for (int i = 0; i < 100; ++i) s.step();
+  for (auto _ : state) s.step();
+}
+BENCHMARK(BM_StepTenHumans)->Unit(benchmark::kMicrosecond);
+
+// 1,000 box casts and 1,000 sphere overlaps among the scene's bodies.
+void BM_CastsAndOverlaps(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  OurScene s;
+  for (int i = 0; i < 50; ++i) s.step();
+  for (auto _ : state) {
+    size_t hits = 0;
+    for (int i = 0; i < 1000; ++i) {
+      float x = (i % 40) - 20.0f;
+      RaycastHit h;
+      hits += s.world->boxCast(Vec3(x, 1.0f, -10), Vec3(0.25f), Vec3(0, 0, 1), &h, identityQuat(), 20.0f);
+      hits += s.world->overlapSphere(Vec3(x, 0.5f + (i % 5) * 0.4f, 0), 0.5f).size();
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_CastsAndOverlaps)->Unit(benchmark::kMillisecond);
+
+// Spawning and destroying one body, ignore pairs included.
+void BM_SpawnDestroyHuman(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  OurScene s;
+  for (int i = 0; i < 20; ++i) s.step();
+  for (auto _ : state) {
+    GameObject* h = s.spawnHuman(Vec3(30, 0, 0), layer::Human1);
+    s.step();
+    s.scene.destroy(h);
+    s.step();
+  }
+}
+BENCHMARK(BM_SpawnDestroyHuman)->Unit(benchmark::kMicrosecond);
+
+// A team layer change on a body (every part and anything it holds), then the next step.
+void BM_TeamLayerChange(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  OurScene s;
+  for (int i = 0; i < 20; ++i) s.step();
+  GameObject* h = s.humans[0];
+  int team = 0;
+  for (auto _ : state) {
+    h->setLayerRecursive(layer::TeamRed + team);
+    team = (team + 1) % 3;
+    s.step();
+  }
+}
+BENCHMARK(BM_TeamLayerChange)->Unit(benchmark::kMicrosecond);
+
+// The contact diff and dispatch: 500 resting pairs, delivered every step.
+class Sink : public Component {
+ public:
+  int n = 0;
+  void onCollisionStay(const Collision&) override { ++n; }
+};
+void BM_ContactDispatch500(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  Scene scene;
+  scene.addSystem<PhysicsWorld>(scene);
+  GameObject* g = scene.createObject("Ground");
+  g->transform().setPosition(Vec3(0, -0.5f, 0));
+  g->addComponent<BoxCollider>()->setSize(Vec3(200, 1, 200));
+  for (int i = 0; i < 500; ++i) {
+    GameObject* b = scene.createObject("Box");
+    b->transform().setPosition(Vec3((i % 25) * 1.5f - 18, 0.25f, (i / 25) * 1.5f - 15));
+    b->addComponent<SphereCollider>()->setRadius(0.25f);
+    b->addComponent<RigidBody>();
+    b->addComponent<ConstantForce>()->setForce(Vec3(0, -1, 0));  // stays awake: stays every step
+    b->addComponent<Sink>();
+  }
+  for (int i = 0; i < 20; ++i) scene.frame(kDt);
+  for (auto _ : state) scene.frame(kDt);
+  state.counters["pairs"] = double(scene.system<PhysicsWorld>()->activePairCount());
+}
+BENCHMARK(BM_ContactDispatch500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

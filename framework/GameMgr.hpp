@@ -1,0 +1,125 @@
+#pragma once
+// The root object and service locator: one per application, reached by all code as
+// GameMgr::instance. It owns the managers for the application's lifetime (each built with
+// the root and adopted in start-up order, released in reverse order) and offers the
+// program's small timing services. Its routines run on the root object, so they outlive
+// the screens and objects that start them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/resources.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/routine.hpp"
+
+namespace engine {
+class Camera;
+}
+
+namespace VelmoFramework {
+
+class AdsMgr;
+class AudioMgr;
+class GameDataMgr;
+class GameEvents;
+class GameplayMgr;
+class GeneralVariables;
+class MaterialMgr;
+class NotificationMgr;
+class PopupMgr;
+class PrefabsMgr;
+class RemoteConfigMgr;
+class SaveLoadMapMgr;
+class SceneMgr;
+class ServerMgr;
+class SpriteMgr;
+class TutorialMgr;
+class UIMgr;
+
+// A template load in progress: done() and result() (the prototype, empty when missing).
+using TemplateRequest = std::shared_ptr<engine::LoadRequest<engine::Ref<engine::GameObject>>>;
+
+class GameMgr : public engine::Component {
+ public:
+  static void reflect(engine::Reflector<GameMgr>& r);
+  // Registers the root and the screen components by name for templates and scenes.
+  static void RegisterTypes();
+
+  // The root, set by its creation step; null once it is gone.
+  static inline GameMgr* instance = nullptr;
+
+  GameMgr() = default;
+  ~GameMgr() override;
+
+  // Set by the scene.
+  engine::Ref<engine::GameObject> gameplayObject;
+  // The managers, in declaration order; each is owned by the root once adopted.
+  GeneralVariables* generalVariables = nullptr;
+  AdsMgr* adsMgr = nullptr;
+  AudioMgr* audioMgr = nullptr;
+  PopupMgr* popupMgr = nullptr;
+  SceneMgr* sceneMgr = nullptr;
+  GameEvents* gameEvents = nullptr;
+  TutorialMgr* tutorialMgr = nullptr;  // stays empty
+  GameDataMgr* gameDataMgr = nullptr;
+  UIMgr* uiMgr = nullptr;
+  PrefabsMgr* prefabMgr = nullptr;
+  NotificationMgr* notificationMgr = nullptr;  // stays empty
+  ServerMgr* serverMgr = nullptr;              // stays empty
+  RemoteConfigMgr* remoteConfigMgr = nullptr;
+  SpriteMgr* spriteMgr = nullptr;
+  MaterialMgr* materialMgr = nullptr;  // stays empty
+  // Stored by GameplayMgr itself when the gameplay root becomes active.
+  engine::Ref<GameplayMgr> gameplayMgr;
+  SaveLoadMapMgr* saveLoadMapMgr = nullptr;
+  // Set by the scene.
+  engine::Ref<engine::Camera> mainCamera;
+  std::int32_t _totalLoadAsync = 0;
+
+  // Takes ownership of a manager until the root goes; returns it for its field:
+  //   popupMgr = Adopt(std::make_unique<PopupMgr>(this, scene()));
+  template <class T>
+  T* Adopt(std::unique_ptr<T> manager) {
+    T* p = manager.get();
+    if (p) owned_.push_back(std::shared_ptr<void>(std::move(manager)));
+    return p;
+  }
+
+  // After `seconds` of wall-clock time (through pause and background) the callback runs on
+  // the frame loop. An exception it throws is logged and goes no further. Calls still
+  // pending when the root goes are dropped.
+  void DelayAction(float seconds, std::function<void()> callback);
+  // After `seconds` of game time (standing still at time scale 0); stop it by its handle.
+  engine::RoutineHandle DelayActionUseCoroutine(float seconds, std::function<void()> callback);
+  // At the end of the current frame.
+  engine::RoutineHandle DelayActionFixedUpdate(std::function<void()> callback);
+  engine::RoutineHandle WaitEndOfFrame(std::function<void()> callback);
+  // remain = interval; while remain > 0: remain -= deltatime, wait deltatime of game time,
+  // callbackStep(remain). Then callbackDone, in the frame of the last step (at once when
+  // interval <= 0). A step that is not positive would never end: the countdown ends at once.
+  engine::RoutineHandle StartCountDownt(float interval, float deltatime, std::function<void(float)> callbackStep,
+                                        std::function<void()> callbackDone);
+  // Starts loading the template at `path` and checks it this frame and then once a frame;
+  // when it is done, calls the callback with the request.
+  engine::RoutineHandle LoadObjectAsync(std::string path, std::function<void(const TemplateRequest&)> callback);
+  // Stopping a finished, stopped or empty handle does nothing.
+  void GameStopCoroutine(const engine::RoutineHandle& handle);
+  // Every routine of the root, whatever the argument.
+  void GameStopAllCoroutine(const engine::RoutineHandle& handle = {});
+
+  void onCreate() override;
+
+ private:
+  engine::Routine ieDelayAction(float seconds, std::function<void()> callback);
+  engine::Routine ieEndOfFrame(std::function<void()> callback);
+  engine::Routine ieCountDown(float interval, float deltatime, std::function<void(float)> callbackStep,
+                              std::function<void()> callbackDone);
+  engine::Routine ieLoadObjectAsync(std::string path, std::function<void(const TemplateRequest&)> callback);
+
+  std::vector<std::shared_ptr<void>> owned_;  // in adoption order
+};
+
+}  // namespace VelmoFramework
