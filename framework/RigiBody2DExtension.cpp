@@ -1,7 +1,5 @@
 #include "framework/RigiBody2DExtension.hpp"
 
-#include <cmath>
-
 namespace VelmoFramework {
 
 engine::Vec2 RigiBody2DExtension::ExplosionForce(const engine::Vec2& bodyPosition, float maxForce, float radius,
@@ -13,8 +11,14 @@ engine::Vec2 RigiBody2DExtension::ExplosionForce(const engine::Vec2& bodyPositio
   return engine::Vec2(0.0f, upWardModifier) + direction * strength;
 }
 
-engine::Vec2 RigiBody2DExtension::KeepPosition(const engine::Vec2& current, float newX, float newY) {
-  return {std::isnan(newX) ? current.x : newX, std::isnan(newY) ? current.y : newY};
+void RigiBody2DExtension::AddExplosionForce(engine::RigidBody2D& origin, float maxForce, float radius,
+                                            const engine::Vec2& posExplosion, float upWardModifier,
+                                            engine::ForceMode2D forceMode) {
+  origin.addForce(ExplosionForce(origin.position(), maxForce, radius, posExplosion, upWardModifier), forceMode);
+}
+
+void RigiBody2DExtension::ChangePosition(engine::RigidBody2D& origin, float newX, float newY) {
+  origin.setPositionKeep(newX, newY);
 }
 
 }  // namespace VelmoFramework

@@ -8,6 +8,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/physics2d/physics2d.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -98,7 +99,7 @@ std::vector<engine::Vec3> UltilsFuntion::ParseArrayVector3(std::string_view _str
   if (_char_split == ',') throw ParseError("ParseArrayVector3: ',' cannot separate vectors");
   std::vector<engine::Vec3> out;
   if (_stringArray.empty()) return out;
-  for (std::string_view piece : engine::split(_stringArray, _char_split)) out.push_back(ParseVector3(piece));
+  for (std::string_view token : engine::split(_stringArray, _char_split)) out.push_back(ParseVector3(token));
   return out;
 }
 
@@ -173,6 +174,14 @@ bool UltilsFuntion::InsideCol(const engine::Bounds& mycol, const engine::Bounds&
   return other.contains(mycol.min()) && other.contains(mycol.max());
 }
 
+bool UltilsFuntion::InsideCol(const engine::Collider2D& mycol, const engine::Collider2D& other) {
+  return InsideCol(mycol.bounds(), other.bounds());
+}
+
+void UltilsFuntion::SetRigibody2DTypeChilds(engine::Transform& trParent, engine::BodyType2D bodytype2D) {
+  engine::setBodyType2D(trParent.gameObject(), bodytype2D);
+}
+
 void UltilsFuntion::SetRigibodyGravityUse(engine::Transform& trParent, bool useGravity) {
   for (engine::RigidBody* rb : trParent.gameObject().getComponentsInChildren<engine::RigidBody>(false))
     rb->setUseGravity(useGravity);
@@ -183,6 +192,16 @@ engine::Vec2 UltilsFuntion::ComputeTotalImpulse(std::span<const ContactImpulse2D
   for (const ContactImpulse2D& c : contacts)
     total += c.normal * c.normalImpulse + engine::Vec2(c.normal.y, -c.normal.x) * c.tangentImpulse;
   return total;
+}
+
+engine::Vec2 UltilsFuntion::ComputeTotalImpulse(const engine::Collision2D& collision) {
+  std::vector<ContactImpulse2D> contacts;
+  const int n = std::clamp(collision.contactCount, 0, static_cast<int>(collision.contacts.size()));
+  for (int i = 0; i < n; ++i) {
+    const engine::ContactPoint2D& p = collision.contacts[static_cast<std::size_t>(i)];
+    contacts.push_back({p.normal, p.normalImpulse, p.tangentImpulse});
+  }
+  return ComputeTotalImpulse(contacts);
 }
 
 void UltilsFuntion::ChangeLayersRecursively(engine::Transform& trans, int layer) {

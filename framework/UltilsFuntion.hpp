@@ -19,9 +19,13 @@
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/text.hpp"
+#include "framework/UltilsFuntionImage.hpp"
 
 namespace engine {
 class Scene;
+class Collider2D;
+struct Collision2D;
+enum class BodyType2D : int;
 }
 
 namespace VelmoFramework {
@@ -54,7 +58,8 @@ struct ContactImpulse2D {
   float tangentImpulse = 0.0f;
 };
 
-class UltilsFuntion {
+// The image functions live in UltilsFuntionImage; callers reach both through this name.
+class UltilsFuntion : public UltilsFuntionImage {
  public:
   UltilsFuntion() = delete;
 
@@ -100,15 +105,15 @@ class UltilsFuntion {
     return values[random.index(values.size())];
   }
 
-  // Empty for an empty text; otherwise the text split at every separator, each piece
+  // Empty for an empty text; otherwise the text split at every separator, each token
   // converted invariantly (numbers with '.', bools "true"/"false" in any case, declared
-  // enumeration names, strings as they are). A piece that does not convert throws
+  // enumeration names, strings as they are). A token that does not convert throws
   // ParseError.
   template <class T>
   static std::vector<T> ParseArray(std::string_view _stringArray, char _char_split) {
     std::vector<T> out;
     if (_stringArray.empty()) return out;
-    for (std::string_view piece : engine::split(_stringArray, _char_split)) out.push_back(FromText<T>(piece));
+    for (std::string_view token : engine::split(_stringArray, _char_split)) out.push_back(FromText<T>(token));
     return out;
   }
   template <class T>
@@ -131,7 +136,7 @@ class UltilsFuntion {
   // ParseError for any other shape.
   static engine::Vec3 ParseVector3(std::string_view _stringVector);
   // The text split at the separator (',' is refused: it splits the vectors themselves),
-  // each piece read with ParseVector3; empty for an empty text.
+  // each one read with ParseVector3; empty for an empty text.
   static std::vector<engine::Vec3> ParseArrayVector3(std::string_view _stringArray, char _char_split);
   static std::vector<engine::Vec3> ParseListVector3(std::string_view _stringArray, char _char_split);
 
@@ -191,26 +196,26 @@ class UltilsFuntion {
       static_assert(sizeof(T) == 0, "no text form for this type");
     }
   }
-  // The reverse of ToText for one piece; throws ParseError.
+  // The reverse of ToText for one token; throws ParseError.
   template <class T>
-  static T FromText(std::string_view piece) {
+  static T FromText(std::string_view token) {
     std::optional<T> v;
     if constexpr (std::is_same_v<T, std::string>) {
-      return std::string(piece);
+      return std::string(token);
     } else if constexpr (std::is_same_v<T, bool>) {
-      v = engine::parseBool(piece);
+      v = engine::parseBool(token);
     } else if constexpr (std::is_integral_v<T>) {
-      v = engine::parseInt<T>(piece);
+      v = engine::parseInt<T>(token);
     } else if constexpr (std::is_same_v<T, float>) {
-      v = engine::parseFloat(piece);
+      v = engine::parseFloat(token);
     } else if constexpr (std::is_same_v<T, double>) {
-      v = engine::parseDouble(piece);
+      v = engine::parseDouble(token);
     } else if constexpr (engine::NamedEnum<T>) {
-      return ParseEnum<T>(piece);
+      return ParseEnum<T>(token);
     } else {
       static_assert(sizeof(T) == 0, "no conversion from text for this type");
     }
-    if (!v) throw ParseError("\"" + std::string(piece) + "\" does not convert to the element type");
+    if (!v) throw ParseError("\"" + std::string(token) + "\" does not convert to the element type");
     return *v;
   }
 
@@ -236,11 +241,15 @@ class UltilsFuntion {
   static engine::Bounds CalculateBoundGroupModel(engine::GameObject& go_root);
   // Whether `other` contains both the lowest and the highest corner of `mycol`.
   static bool InsideCol(const engine::Bounds& mycol, const engine::Bounds& other);
+  static bool InsideCol(const engine::Collider2D& mycol, const engine::Collider2D& other);
+  // The body type of every 2D rigid body on active objects of the tree.
+  static void SetRigibody2DTypeChilds(engine::Transform& trParent, engine::BodyType2D bodytype2D);
   // Gravity of every rigid body on active objects of the tree.
   static void SetRigibodyGravityUse(engine::Transform& trParent, bool useGravity);
   // Sum over the contacts of normal x normal impulse + (normal.y, -normal.x) x tangent
   // impulse.
   static engine::Vec2 ComputeTotalImpulse(std::span<const ContactImpulse2D> contacts);
+  static engine::Vec2 ComputeTotalImpulse(const engine::Collision2D& collision);
   static float VolumeVector(const engine::Vec3& v) { return v.x * v.y * v.z; }
   // The layer of every descendant, without the object itself and without tag exceptions.
   static void ChangeLayersRecursively(engine::Transform& trans, int layer);

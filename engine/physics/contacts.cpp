@@ -372,8 +372,11 @@ void callTrigger(Component* c, EventType t, Collider& other) {
 }  // namespace
 
 void WorldImpl::deliver(std::vector<PairEvent>& events) {
-  delivering.push_back(&events);
+  delivering.push_back({&events, 0});
+  const size_t depth = delivering.size() - 1;
   for (size_t n = 0; n < events.size(); ++n) {
+    delivering[depth].next = n + 1;
+    if (events[n].skip) continue;
     for (int s = 0; s < 2; ++s) {
       const PairEvent& e = events[n];
       const PairSide& self = e.pair.side[s];
@@ -425,16 +428,32 @@ void WorldImpl::deliver(std::vector<PairEvent>& events) {
   delivering.pop_back();
 }
 
-// A collider is about to be freed: events still to deliver must not point at it.
+// A collider is about to be freed: events still to deliver must not point at it. Events
+// not yet started are dropped; the one in progress forgets the pointers.
 void WorldImpl::forgetInEvents(const Collider& c) {
-  for (std::vector<PairEvent>* list : delivering)
-    for (PairEvent& e : *list)
+  for (Delivery& d : delivering)
+    for (size_t i = 0; i < d.list->size(); ++i) {
+      PairEvent& e = (*d.list)[i];
       for (PairSide& s : e.pair.side)
         if (s.collider == &c) {
           s.collider = nullptr;
           s.colliderObject = nullptr;
           s.bodyObject = nullptr;
+          if (i >= d.next) e.skip = true;
         }
+    }
+}
+
+// Enters involving the collider that nobody has heard yet.
+std::vector<PairKey> WorldImpl::unheardEnters(const Collider& c) const {
+  std::vector<PairKey> keys;
+  for (const Delivery& d : delivering)
+    for (size_t i = d.next; i < d.list->size(); ++i) {
+      const PairEvent& e = (*d.list)[i];
+      if (e.type == EventType::Enter && !e.skip && (e.pair.side[0].collider == &c || e.pair.side[1].collider == &c))
+        keys.push_back(e.pair.key);
+    }
+  return keys;
 }
 
 }  // namespace engine::detail

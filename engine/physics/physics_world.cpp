@@ -19,7 +19,7 @@ bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
   auto* c0 = static_cast<Collider*>(s0->getUserPointer());
   auto* c1 = static_cast<Collider*>(s1->getUserPointer());
   if (!c0 || !c1 || !c0->inWorld() || !c1->inWorld()) return true;
-  PhysicsWorld* w = c0->scene().system<PhysicsWorld>();
+  PhysicsWorld* w = Access::world(c0);
   return !w || w->impl().shouldCollide(c0, c1);
 }
 
@@ -436,9 +436,17 @@ void WorldImpl::removeCollider(Collider& c) {
 }
 
 void WorldImpl::colliderDestroyed(Collider& c) {
+  // A pair whose begin nobody heard yet ends silently.
+  std::vector<PairKey> unheard = unheardEnters(c);
   removeCollider(c);
-  flushPendingFor(c);
+  if (!unheard.empty())
+    pendingExits.erase(std::remove_if(pendingExits.begin(), pendingExits.end(),
+                                      [&](const PairEvent& e) {
+                                        return std::find(unheard.begin(), unheard.end(), e.pair.key) != unheard.end();
+                                      }),
+                       pendingExits.end());
   forgetInEvents(c);
+  flushPendingFor(c);
 }
 
 // Centre of mass, principal axes and inertia from the solid colliders; mass spread by volume.

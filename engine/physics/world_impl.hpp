@@ -118,6 +118,12 @@ struct PairEvent {
   LivePair pair;
   Vec3 impulse0{0.0f};   // on side 0
   Vec3 relVel0{0.0f};    // side 1 velocity minus side 0 velocity
+  bool skip = false;     // a side died for good before this event was delivered
+};
+
+struct Delivery {
+  std::vector<PairEvent>* list;
+  size_t next;  // first event not yet started
 };
 
 class JointSolver : public btSequentialImpulseConstraintSolver {
@@ -174,7 +180,7 @@ struct WorldImpl {
 
   std::vector<LivePair> pairs;  // sorted by key
   std::vector<PairEvent> pendingExits;
-  std::vector<std::vector<PairEvent>*> delivering;  // lists being delivered (nested)
+  std::vector<Delivery> delivering;  // lists being delivered (nested)
 
   // --- lifecycle (world.cpp) ---
   void addBody(RigidBody& b);
@@ -223,6 +229,7 @@ struct WorldImpl {
   void endPairsOf(const Collider& c);
   void flushPendingFor(const Collider& c);
   void forgetInEvents(const Collider& c);
+  std::vector<PairKey> unheardEnters(const Collider& c) const;
   void fillSide(PairSide& s, Collider* c);
   LivePair* findPair(const PairKey& k);
   const LivePair* findPair(const PairKey& k) const;
@@ -280,6 +287,7 @@ class JointConstraint : public btTypedConstraint {
 struct Access {
   static BodyState* state(const RigidBody* b) { return b ? b->state_.get() : nullptr; }
   static ColliderState* state(const Collider* c) { return c ? c->state_.get() : nullptr; }
+  static PhysicsWorld* world(const Collider* c) { return c->world_; }
 };
 
 // Mass properties of one shape at unit density.

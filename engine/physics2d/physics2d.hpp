@@ -5,6 +5,7 @@
 // components that also derive from ContactListener2D or JointBreakListener2D.
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,7 @@ class RigidBody2D : public Component {
 
   uint64_t id() const { return id_; }
   bool inWorld() const { return body_ != nullptr; }
-  BodyType2D bodyType() const { return type_; }
+  BodyType2D bodyType() const { return bodyType_; }
   void setBodyType(BodyType2D t);
   float mass() const { return mass_; }
   void setMass(float m);
@@ -130,7 +131,7 @@ class RigidBody2D : public Component {
  private:
   friend struct detail2d::World2D;
   uint64_t id_;
-  BodyType2D type_ = BodyType2D::Dynamic;
+  BodyType2D bodyType_ = BodyType2D::Dynamic;
   float mass_ = 1.0f;
   float gravityScale_ = 1.0f;
   float drag_ = 0.0f;
@@ -175,6 +176,7 @@ class Collider2D : public Component {
 
  private:
   friend struct detail2d::World2D;
+  friend class PhysicsWorld2D;
   uint64_t id_;
   bool trigger_ = false;
   Vec2 offset_{0.0f};
@@ -306,6 +308,12 @@ class Joint2D : public Component {
 struct JointMotor2D {
   float motorSpeed = 0.0f;  // degrees per second
   float maxMotorTorque = 10000.0f;
+};
+
+template <>
+struct FieldCodec<JointMotor2D> {
+  static bool read(const Json& j, JointMotor2D& out, LoadContext& ctx);
+  static void copy(JointMotor2D& d, const JointMotor2D& s, const CloneMap&) { d = s; }
 };
 
 class HingeJoint2D : public Joint2D {

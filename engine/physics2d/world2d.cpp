@@ -68,9 +68,10 @@ World2D::~World2D() {
 }
 
 const CollisionMatrix& World2D::matrix() const {
-  if (!hasOwnMatrix)
-    if (PhysicsWorld* w = owner.scene().system<PhysicsWorld>()) return w->matrix();
-  return ownMatrix;
+  if (hasOwnMatrix) return ownMatrix;
+  if (!shared)
+    if (PhysicsWorld* w = owner.scene().system<PhysicsWorld>()) shared = &w->matrix();
+  return shared ? *shared : ownMatrix;
 }
 
 RigidBody2D* World2D::nearestBody(const Collider2D& c) const {
@@ -83,7 +84,7 @@ RigidBody2D* World2D::nearestBody(const Collider2D& c) const {
 void World2D::addBody(RigidBody2D& b) {
   if (b.body_) return;
   b2BodyDef def;
-  def.type = b.type_ == BodyType2D::Static ? b2_staticBody : b.type_ == BodyType2D::Kinematic ? b2_kinematicBody : b2_dynamicBody;
+  def.type = b.bodyType_ == BodyType2D::Static ? b2_staticBody : b.bodyType_ == BodyType2D::Kinematic ? b2_kinematicBody : b2_dynamicBody;
   const Transform& t = b.transform();
   def.position = b2(xy(t.position()));
   def.angle = zAngle(t.rotation());
@@ -131,7 +132,7 @@ void World2D::removeBody(RigidBody2D& b) {
 }
 
 void World2D::updateMass(RigidBody2D& b) {
-  if (!b.body_ || b.type_ != BodyType2D::Dynamic) return;
+  if (!b.body_ || b.bodyType_ != BodyType2D::Dynamic) return;
   b.body_->ResetMassData();
   b2MassData md;
   b.body_->GetMassData(&md);
@@ -218,7 +219,21 @@ void World2D::removeCollider(Collider2D& c) {
 }
 
 void World2D::colliderDestroyed(Collider2D& c) {
+  // Events not yet started that involve it are dropped; a begin nobody heard ends silently.
+  std::vector<PairKey> unheard;
+  for (Delivery2D& d : delivering)
+    for (size_t i = d.next; i < d.list->size(); ++i) {
+      Event2D& e = (*d.list)[i];
+      if (e.a != &c && e.b != &c) continue;
+      if (e.type == Event2DType::Enter && !e.skip) unheard.push_back(e.key);
+      e.skip = true;
+    }
   removeCollider(c);
+  pending.erase(std::remove_if(pending.begin(), pending.end(),
+                               [&](const Event2D& e) {
+                                 return std::find(unheard.begin(), unheard.end(), e.key) != unheard.end();
+                               }),
+                pending.end());
   // Ends involving it go out now, while its memory is still valid.
   std::vector<Event2D> now;
   for (auto it = pending.begin(); it != pending.end();) {
@@ -230,8 +245,8 @@ void World2D::colliderDestroyed(Collider2D& c) {
     }
   }
   if (!now.empty()) deliver(now);
-  for (std::vector<Event2D>* list : delivering)
-    for (Event2D& e : *list) {
+  for (Delivery2D& d : delivering)
+    for (Event2D& e : *d.list) {
       if (e.a == &c) e.a = nullptr;
       if (e.b == &c) e.b = nullptr;
     }
@@ -293,6 +308,7 @@ void World2D::syncJoints() {
 
 void World2D::before(float dt) {
   lastDt = dt;
+  shared = nullptr;
   sync();
   syncJoints();
   for (RigidBody2D* b : bodies) {
@@ -317,7 +333,7 @@ void World2D::after(float /*dt*/) {
   std::stable_sort(order.begin(), order.end(),
                    [](RigidBody2D* x, RigidBody2D* y) { return x->state_->depth < y->state_->depth; });
   for (RigidBody2D* b : order) {
-    if (b->type_ == BodyType2D::Static || !b->body_->IsAwake()) continue;
+    if (b->bodyType_ == BodyType2D::Static || !b->body_->IsAwake()) continue;
     Transform& t = b->transform();
     Vec3 p = t.position();
     b2Vec2 q = b->body_->GetPosition();
@@ -501,8 +517,11 @@ void World2D::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
 }
 
 void World2D::deliver(std::vector<Event2D>& events) {
-  delivering.push_back(&events);
+  delivering.push_back({&events, 0});
+  const size_t depth = delivering.size() - 1;
   for (size_t n = 0; n < events.size(); ++n) {
+    delivering[depth].next = n + 1;
+    if (events[n].skip) continue;
     for (int s = 0; s < 2; ++s) {
       const Event2D& e = events[n];
       Collider2D* self = s == 0 ? e.a : e.b;

@@ -1,5 +1,6 @@
 #pragma once
 // Internal state of the 2D world; shared by the module's sources only.
+#include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
 #include <unordered_map>
@@ -47,7 +48,7 @@ struct Pair2D {
 enum class Event2DType { Exit, Enter, Stay };
 
 struct Event2D {
-  Event2DType type;
+  Event2DType type = Event2DType::Stay;
   PairKey key;
   Collider2D* a = nullptr;
   Collider2D* b = nullptr;
@@ -57,6 +58,12 @@ struct Event2D {
   int count = 0;
   std::array<ContactPoint2D, 2> points{};  // normals toward a
   Vec2 relVel{0.0f};                       // b minus a
+  bool skip = false;                       // a side died before delivery
+};
+
+struct Delivery2D {
+  std::vector<Event2D>* list;
+  size_t next;
 };
 
 struct World2D : b2ContactListener, b2ContactFilter {
@@ -68,6 +75,7 @@ struct World2D : b2ContactListener, b2ContactFilter {
   b2Body* ground = nullptr;
   CollisionMatrix ownMatrix;
   bool hasOwnMatrix = false;
+  mutable const CollisionMatrix* shared = nullptr;  // the 3D world's, looked up once per step
   std::function<int(const Collider2D&)> sortingOrder;
   float lastDt = 0.02f;
   bool inStep = false;
@@ -78,7 +86,7 @@ struct World2D : b2ContactListener, b2ContactFilter {
   std::vector<Pair2D> pairs;  // sorted by key
   std::vector<Event2D> pending;
   std::vector<Event2D> solved;  // this step's contact data, in solver order
-  std::vector<std::vector<Event2D>*> delivering;
+  std::vector<Delivery2D> delivering;
 
   const CollisionMatrix& matrix() const;
 
@@ -108,7 +116,7 @@ struct World2D : b2ContactListener, b2ContactFilter {
   void EndContact(b2Contact* contact) override;
   void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
 
-  static Collider2D* colliderOf(const b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+  static Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
   bool passes(const Collider2D* c, uint32_t mask) const;
 };
 

@@ -31,7 +31,7 @@ RectTransform* Graphic::rectTransform() const { return gameObject().getComponent
 void UiImage::reflect(Reflector<UiImage>& r) {
   r.base<Graphic>()
       .field("sprite", &UiImage::spritePath_)
-      .field("type", &UiImage::imageType_)
+      .field("imageType", &UiImage::imageType_)
       .field("fillMethod", &UiImage::fillMethod_)
       .field("fillAmount", &UiImage::fillAmount_)
       .field("fillOrigin", &UiImage::fillOrigin_)

@@ -9,6 +9,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics2d/physics2d.hpp"
 #include "engine/ui/pointer.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/widgets.hpp"
@@ -498,7 +499,28 @@ TEST(RigiBody2DTest, ExplosionForceFallsOffLinearly) {
     EXPECT_NEAR(f.x, c.force.x, 1e-4f) << c.body.x << "," << c.body.y;
     EXPECT_NEAR(f.y, c.force.y, 1e-4f) << c.body.x << "," << c.body.y;
   }
-  EXPECT_EQ(RigiBody2DExtension::KeepPosition(Vec2(3, 4), kNaN, 7), Vec2(3, 7));
+}
+
+// A real body: with no gravity one impulse leaves it moving at impulse / mass.
+TEST(RigiBody2DTest, ExplosionAndPositionOnABody) {
+  engine::Scene scene;
+  engine::registerPhysics2DTypes();
+  auto* world = scene.addSystem<engine::PhysicsWorld2D>(scene);
+  world->setGravity(Vec2(0.0f));
+  GameObject* o = scene.createObject("crate");
+  o->transform().setPosition(Vec3(4, 1, 0));
+  o->addComponent<engine::BoxCollider2D>()->setSize(Vec2(1));
+  auto* body = o->addComponent<engine::RigidBody2D>();
+  body->setMass(2.0f);
+
+  RigiBody2DExtension::AddExplosionForce(*body, 100, 6, Vec2(1, 1), 0, engine::ForceMode2D::Impulse);
+  scene.frame(scene.time().fixedDelta());
+  EXPECT_NEAR(body->velocity().x, 25.0f, 1e-3f);
+  EXPECT_NEAR(body->velocity().y, 0.0f, 1e-3f);
+
+  RigiBody2DExtension::ChangePosition(*body, kNaN, -3);
+  EXPECT_NEAR(body->position().y, -3.0f, 1e-5f);
+  EXPECT_GT(body->position().x, 4.0f);  // kept where it had drifted to
 }
 
 }  // namespace

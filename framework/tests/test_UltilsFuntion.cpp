@@ -16,6 +16,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics2d/physics2d.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/canvas.hpp"
@@ -446,7 +447,76 @@ TEST(BodyTest, TotalImpulseOfA2DCollision) {
   const ContactImpulse2D contacts[] = {{{0, 1}, 2, 3}, {{1, 0}, 1, -1}};
   // (0,2) + (1,0)*3 and (1,0) + (0,-1)*-1
   EXPECT_EQ(UltilsFuntion::ComputeTotalImpulse(contacts), Vec2(4, 3));
-  EXPECT_EQ(UltilsFuntion::ComputeTotalImpulse({}), Vec2(0.0f));
+  EXPECT_EQ(UltilsFuntion::ComputeTotalImpulse(std::span<const ContactImpulse2D>{}), Vec2(0.0f));
+
+  // Only the points the collision holds count.
+  engine::Collision2D collision;
+  collision.contactCount = 1;
+  collision.contacts[0].normal = Vec2(0, 1);
+  collision.contacts[0].normalImpulse = 2;
+  collision.contacts[0].tangentImpulse = 3;
+  collision.contacts[1].normal = Vec2(1, 0);
+  collision.contacts[1].normalImpulse = 100;
+  EXPECT_EQ(UltilsFuntion::ComputeTotalImpulse(collision), Vec2(3, 2));
+}
+
+struct Physics2DTest : ::testing::Test {
+  engine::Scene scene;
+  engine::PhysicsWorld2D* world = nullptr;
+  Physics2DTest() {
+    engine::registerPhysics2DTypes();
+    world = scene.addSystem<engine::PhysicsWorld2D>(scene);
+  }
+  engine::GameObject* box(const std::string& name, Vec2 at, Vec2 size, bool body, engine::GameObject* parent = nullptr) {
+    engine::GameObject* o = scene.createObject(name, parent);
+    o->transform().setPosition(Vec3(at, 0.0f));
+    o->addComponent<engine::BoxCollider2D>()->setSize(size);
+    if (body) o->addComponent<engine::RigidBody2D>();
+    return o;
+  }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) scene.frame(scene.time().fixedDelta());
+  }
+};
+
+// Lands on the ground and keeps the impulse of its first contact.
+struct Landing : engine::Component, engine::ContactListener2D {
+  engine::Vec2 impulse{0.0f};
+  int hits = 0;
+  void onCollisionEnter2D(const engine::Collision2D& c) override {
+    if (hits++ == 0) impulse = UltilsFuntion::ComputeTotalImpulse(c);
+  }
+};
+
+TEST_F(Physics2DTest, ImpulseOfALanding) {
+  box("ground", Vec2(0, -0.5f), Vec2(20, 1), false);
+  engine::GameObject* mine = box("mine", Vec2(0, 2), Vec2(1, 1), true);
+  auto* landing = mine->addComponent<Landing>();
+  steps(100);
+  ASSERT_GT(landing->hits, 0);
+  EXPECT_GT(landing->impulse.y, 0.0f) << "the ground pushes the falling box up";
+  EXPECT_NEAR(landing->impulse.x, 0.0f, 1e-3f);
+}
+
+TEST_F(Physics2DTest, BodyTypesOfTheActiveTree) {
+  engine::GameObject* root = box("root", Vec2(0), Vec2(1), true);
+  engine::GameObject* child = box("child", Vec2(2, 0), Vec2(1), true, root);
+  engine::GameObject* off = box("off", Vec2(4, 0), Vec2(1), true, root);
+  off->setActive(false);
+  UltilsFuntion::SetRigibody2DTypeChilds(root->transform(), engine::BodyType2D::Kinematic);
+  EXPECT_EQ(root->getComponent<engine::RigidBody2D>()->bodyType(), engine::BodyType2D::Kinematic);
+  EXPECT_EQ(child->getComponent<engine::RigidBody2D>()->bodyType(), engine::BodyType2D::Kinematic);
+  EXPECT_EQ(off->getComponent<engine::RigidBody2D>()->bodyType(), engine::BodyType2D::Dynamic);
+}
+
+TEST_F(Physics2DTest, InsideColOnColliders) {
+  auto* big = box("big", Vec2(0), Vec2(4, 4), false)->getComponent<engine::Collider2D>();
+  auto* small = box("small", Vec2(0.5f, 0.5f), Vec2(1, 1), false)->getComponent<engine::Collider2D>();
+  auto* edge = box("edge", Vec2(1.8f, 0), Vec2(1, 1), false)->getComponent<engine::Collider2D>();
+  world->syncTransforms();
+  EXPECT_TRUE(UltilsFuntion::InsideCol(*small, *big));
+  EXPECT_FALSE(UltilsFuntion::InsideCol(*edge, *big));
+  EXPECT_FALSE(UltilsFuntion::InsideCol(*big, *small));
 }
 
 TEST(LayerTest, ChangeLayersRecursivelyLeavesTheObjectAndHonoursNoTag) {

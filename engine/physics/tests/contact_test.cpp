@@ -372,3 +372,37 @@ TEST_F(Contacts, IgnoredChildPairInACompoundStaysIgnoredWhileItsSiblingCollides)
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Destroys another object at once from inside its first contact event.
+class Destroyer : public Component {
+ public:
+  GameObject* victim = nullptr;
+  void onCollisionEnter(const Collision&) override {
+    if (victim) scene().destroyImmediate(victim);
+    victim = nullptr;
+  }
+};
+
+TEST_F(Contacts, ImmediateDestructionInsideAnEventKeepsEveryoneConsistent) {
+  GameObject* g = ground();
+  auto* grec = g->addComponent<Recorder>();
+  GameObject* a = box("A", Vec3(0, 0.5f, 0), Vec3(1.0f));
+  GameObject* b = box("B", Vec3(3, 0.5f, 0), Vec3(1.0f));
+  GameObject* c = box("C", Vec3(-3, 0.5f, 0), Vec3(1.0f));
+  const uint64_t bid = col(b)->id(), cid = col(c)->id();
+  a->addComponent<Destroyer>()->victim = b;  // A's begin comes before B's (lower pair id)
+  b->addComponent<Recorder>();
+  step(3);
+  // The ground never heard B begin, so it hears no end either; C is untouched.
+  EXPECT_EQ(grec->count('E', bid), 0);
+  EXPECT_EQ(grec->count('X', bid), 0);
+  EXPECT_EQ(grec->count('E', cid), 1);
+  EXPECT_EQ(grec->touching(), 2);
+  (void)c;
+}
+
+}  // namespace
+}  // namespace engine::test
