@@ -9,6 +9,10 @@
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/physics_layers.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics2d/physics2d.hpp"
+#include "engine/render/particles.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -40,6 +44,27 @@ class PlatformSystem : public System {
  private:
   Platform& platform_;
   Scene& scene_;
+};
+
+// Particles collide with the 3D world through its ray queries (triggers never stop them).
+class ParticleRays : public ParticleCollisionQuery {
+ public:
+  explicit ParticleRays(PhysicsWorld& world) : world_(world) {}
+  bool segmentCast(const Vec3& from, const Vec3& to, std::uint32_t mask, ParticleHit& hit) override {
+    Vec3 d = to - from;
+    float len = glm::length(d);
+    if (len <= 1e-6f) return false;
+    RaycastHit h;
+    if (!world_.raycast(from, d / len, &h, len, mask, TriggerPolicy::Ignore)) return false;
+    hit.point = h.point;
+    hit.normal = h.normal;
+    hit.fraction = h.distance / len;
+    hit.object = h.object;
+    return true;
+  }
+
+ private:
+  PhysicsWorld& world_;
 };
 
 }  // namespace
@@ -127,6 +152,11 @@ App::App(AppConfig config)
   scene_->addSystem<PlatformSystem>(*platform_, *scene_);
   // Templates, and the queue that completes asynchronous loads by the next frame.
   TemplateLibrary::of(*scene_);
+  installLayerNames();
+  auto* world = scene_->addSystem<PhysicsWorld>(*scene_);
+  scene_->addSystem<PhysicsWorld2D>(*scene_);
+  particleRays_ = std::make_unique<ParticleRays>(*world);
+  setParticleCollisionQuery(*scene_, particleRays_.get());
   // Always present: it also drives animators, particles and trails when headless.
   RenderConfig rc;
   rc.headless = config_.headless;
@@ -155,6 +185,8 @@ void App::connectWindowEvents() {
 }
 
 void registerEngineTypes() {
+  TypeRegistrations::add(&registerPhysicsTypes);
+  TypeRegistrations::add(&registerPhysics2DTypes);
   TypeRegistrations::add(&registerUiTypes);
   TypeRegistrations::add(&registerAudioTypes);
   TypeRegistrations::add(&registerRenderTypes);
@@ -163,6 +195,7 @@ void registerEngineTypes() {
 App::~App() {
   // The scene's objects talk to the systems while they go; the services outlive them.
   scene_.reset();
+  particleRays_.reset();
   hooks_.reset();
   Audio::shutdown();
   platform_->onQuit();

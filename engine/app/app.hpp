@@ -40,6 +40,7 @@ const char* commandLineHelp();
 class Platform;
 class RenderSystem;
 class InputSystem;
+class ParticleCollisionQuery;
 
 // Adds every engine module's component types to the registrations the templates use; call
 // before TypeRegistrations::runAll().
@@ -83,6 +84,7 @@ class App {
   std::unique_ptr<AppHooks> hooks_;
   RenderSystem* render_ = nullptr;
   InputSystem* input_ = nullptr;
+  std::unique_ptr<ParticleCollisionQuery> particleRays_;
 
   void connectWindowEvents();
   bool quit_ = false;

@@ -10,7 +10,7 @@
 
 namespace engine::test {
 
-struct PartSpec {
+struct BodyPartDesc {
   const char* name;
   const char* parent;  // template path of the connected body ("." is the root)
   Vec3 pos;            // centre, in the root's frame
@@ -24,8 +24,8 @@ struct PartSpec {
 // Part masses of the character table: one row per body type.
 inline constexpr float kTableMass = 1.0f + 2.0f + 2.0f + 2.0f + 0.5f + 0.3f + 1.0f + 0.8f + 0.4f;
 
-inline const std::vector<PartSpec>& humanParts() {
-  static const std::vector<PartSpec> parts = {
+inline const std::vector<BodyPartDesc>& humanParts() {
+  static const std::vector<BodyPartDesc> parts = {
       {"Head", "UpperBody", {0, 0.75f, 0}, {0.3f, 0.3f, 0.3f}, 1.0f, {0, -0.15f, 0}, -40, 40, 0.3f, 0.5f},
       {"UpperBody", "MiddleBody", {0, 0.35f, 0}, {0.3f, 0.35f, 0.45f}, 2.0f, {0, -0.175f, 0}, -20, 20, 0.3f, 0.5f},
       {"MiddleBody", ".", {0, 0, 0}, {0.3f, 0.3f, 0.4f}, 2.0f, {0, 0, 0}, -30, 30, 0.3f, 0.5f},
@@ -55,7 +55,7 @@ inline Json humanTemplate(int humanLayer, float scale) {
   root["components"] = Json::array({Json{{"type", "RigidBody"}, {"mass", 1.0f}, {"constraints", 88}},
                                     Json{{"type", "Balancer"}}});
   Json children = Json::array();
-  for (const PartSpec& p : humanParts()) {
+  for (const BodyPartDesc& p : humanParts()) {
     Json part;
     part["name"] = p.name;
     part["position"] = {p.pos.x, p.pos.y, p.pos.z};
@@ -102,7 +102,7 @@ class Balancer : public Component {
   std::vector<Collider*> colliders;
 
   void onCreate() override {
-    for (const PartSpec& p : humanParts()) parts[p.name] = gameObject().findChild(p.name);
+    for (const BodyPartDesc& p : humanParts()) parts[p.name] = gameObject().findChild(p.name);
     for (auto& [name, o] : parts) colliders.push_back(o->getComponent<Collider>());
     for (Collider* a : colliders)
       for (Collider* b : colliders) a->ignore(*b, true);
