@@ -1,42 +1,46 @@
 #pragma once
-// Advert requests. This is the interface the game calls; until the advert service behind
-// it is built, a request is only counted (nothing is shown and no callback runs) and no
-// advert ever reports ready.
+// The only door to adverts: each request goes to the adapter of the network it names.
+// Every caller in the game names the mediation network; the secondary one shows nothing.
+// Built without an SDK (the default), requests are counted and nothing ever shows.
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 
-#include "engine/core/enums.hpp"
+#include "framework/BaseAds.hpp"
+#include "framework/MediationAds.hpp"
+#include "framework/SecondaryAds.hpp"
 
 namespace VelmoFramework {
 
 class GameMgr;
 
-ENGINE_ENUM(AdsNetwork, int, (Secondary)(Mediation))
-ENGINE_ENUM(AdsType, int, (Banner)(Interstitial)(RewardVideo)(OpenApp))
-ENGINE_ENUM(AdditionAdsType, int, (General))
-
 class AdsMgr {
  public:
-  explicit AdsMgr(GameMgr* root = nullptr) : gameMgr(root) {}
+  explicit AdsMgr(GameMgr* root = nullptr, AdsContext context = {});
+  AdsMgr(const AdsMgr&) = delete;
+  AdsMgr& operator=(const AdsMgr&) = delete;
 
-  void ShowAds(AdsNetwork network, AdsType type, AdditionAdsType addition,
-               std::function<void()> onReward = {}, std::function<void()> onClose = {}) {
-    (void)network;
-    (void)addition;
-    (void)onReward;
-    (void)onClose;
-    ++requests_[index(type)];
-  }
-  bool CheckAdsLoaded(AdsNetwork, AdsType, AdditionAdsType) const { return false; }
+  // Start-up calls it for the mediation network once the device has a network.
+  void InitAds(AdsNetwork network);
+  // Banner, interstitial or rewarded load; other kinds do nothing.
+  void RequestAds(AdsNetwork network, AdsType type, AdditionAdsType addition);
+  void ShowAds(AdsNetwork network, AdsType type, AdditionAdsType addition, std::function<void()> callbackReward = {},
+               std::function<void()> callinterClose = {});
+  void HideBanner(AdsNetwork network, AdditionAdsType addition);
+  bool CheckAdsLoaded(AdsNetwork network, AdsType type, AdditionAdsType addition) const;
+  void ReloadBanner(AdsNetwork, AdditionAdsType) {}
 
-  // How many requests of a kind were made.
-  std::size_t RequestCount(AdsType type) const { return requests_[index(type)]; }
+  // How many show requests of a kind were made, shown or not.
+  std::size_t RequestCount(AdsType type) const;
+  // The adapter of a network; null for an undeclared one.
+  BaseAds* Adapter(AdsNetwork network) const;
 
   GameMgr* gameMgr = nullptr;
+  std::map<AdsNetwork, std::unique_ptr<BaseAds>> dictAdsNetwork;
 
  private:
-  static std::size_t index(AdsType t) { return engine::enumIndex(t).value_or(0); }
   std::array<std::size_t, engine::enumCount<AdsType>()> requests_{};
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/core/tests/comma_locale.hpp"
 #include "framework/CSVSerializer.hpp"
 #include "framework/GameDataMgr.hpp"
 
@@ -285,79 +286,7 @@ TEST(CsvIdValue, FieldsTakeTheValueOfTheRowNamedAfterThem) {
 
 namespace {
 
-locale_t OpenCommaLocale(const char* name) {
-  locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-  if (l && std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0) return l;
-  if (l) freelocale(l);
-  return nullptr;
-}
-
-// Builds de_DE with localedef into a cache folder shared by the test programs; built in a
-// private folder and renamed, so parallel runs never see half a locale.
-locale_t CompileGermanLocale() {
-  if (std::system("command -v localedef >/dev/null 2>&1") != 0) return nullptr;
-  const std::string base = ::testing::TempDir() + "tumble-test-locales-" + std::to_string(getuid());
-  const std::string ready = base + "/de_DE.UTF-8/LC_NUMERIC";
-  struct stat st {};
-  if (stat(ready.c_str(), &st) != 0) {
-    const std::string work = base + ".tmp" + std::to_string(getpid());
-    const std::string cmd = "mkdir -p '" + work + "' && localedef -i de_DE -f UTF-8 '" + work +
-                            "/de_DE.UTF-8' >/dev/null 2>&1; test -f '" + work + "/de_DE.UTF-8/LC_NUMERIC'";
-    if (std::system(cmd.c_str()) != 0) return nullptr;
-    if (std::rename(work.c_str(), base.c_str()) != 0 && std::system(("rm -rf '" + work + "'").c_str()) != 0) {
-      return nullptr;
-    }
-  }
-  // glibc keeps its copy of LOCPATH for good; only this call sees it, with the leak
-  // checker looking away.
-  setenv("LOCPATH", base.c_str(), 1);
-#ifdef __SANITIZE_ADDRESS__
-  __lsan_disable();
-#endif
-  locale_t l = OpenCommaLocale("de_DE.UTF-8");
-#ifdef __SANITIZE_ADDRESS__
-  __lsan_enable();
-#endif
-  unsetenv("LOCPATH");
-  return l;
-}
-
-locale_t CommaLocale() {
-  static const locale_t loc = [] {
-    for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
-      if (locale_t l = OpenCommaLocale(n)) return l;
-    }
-    return CompileGermanLocale();
-  }();
-  return loc;
-}
-
-struct CommaPunct : std::numpunct<char> {
-  char do_decimal_point() const override { return ','; }
-  char do_thousands_sep() const override { return '.'; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
-class CsvUnderCommaLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const locale_t loc = CommaLocale();
-    if (!loc) GTEST_SKIP() << "no comma-decimal locale installed and localedef could not build one";
-    previousC_ = uselocale(loc);
-    previousCpp_ = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-    active_ = true;
-  }
-  void TearDown() override {
-    if (!active_) return;
-    std::locale::global(previousCpp_);
-    uselocale(previousC_);
-  }
-
- private:
-  bool active_ = false;
-  locale_t previousC_ = nullptr;
-  std::locale previousCpp_;
-};
+using CsvUnderCommaLocale = engine::testing::CommaLocale;
 
 }  // namespace
 
