@@ -2,13 +2,19 @@
 
 #include "engine/core/scene.hpp"
 #include "framework/AdsMgr.hpp"
+#include "framework/GameMgr.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/UltilsFuntion.hpp"
 
 namespace VelmoFramework {
 
 GameEvents::GameEvents(GameMgr* root, engine::Scene& scene, GeneralVariables& generalVariables, AdsMgr& adsMgr)
-    : gameMgr(root), scene_(&scene), generalVariables_(&generalVariables), adsMgr_(&adsMgr) {
+    : GameEvents(root, scene, generalVariables) {
+  adsMgr_ = &adsMgr;
+}
+
+GameEvents::GameEvents(GameMgr* root, engine::Scene& scene, GeneralVariables& generalVariables)
+    : gameMgr(root), scene_(&scene), generalVariables_(&generalVariables), adsMgr_(nullptr) {
   onPauseGame.setDefault([this] {
     generalVariables_->isPauseGame = true;
     UltilsFuntion::ChangeTimeScale(*scene_, 0.0f);
@@ -20,7 +26,8 @@ GameEvents::GameEvents(GameMgr* root, engine::Scene& scene, GeneralVariables& ge
   onRestart.setDefault([this] {
     generalVariables_->isPauseGame = false;
     UltilsFuntion::ChangeTimeScale(*scene_, 1.0f);
-    adsMgr_->ShowAds(AdsNetwork::Mediation, AdsType::Banner, AdditionAdsType::General);
+    AdsMgr* ads = adsMgr_ ? adsMgr_ : (gameMgr ? gameMgr->adsMgr : nullptr);
+    if (ads) ads->ShowAds(AdsNetwork::Mediation, AdsType::Banner, AdditionAdsType::General);
   });
 }
 

@@ -82,6 +82,9 @@ class GameEvents {
   // Installs the default handlers of pause, resume and restart. The time scale changes on
   // `scene`; the restart default asks `adsMgr` for a banner.
   GameEvents(GameMgr* gameMgr, engine::Scene& scene, GeneralVariables& generalVariables, AdsMgr& adsMgr);
+  // The root builds the hub before its advert manager: the restart default then asks the
+  // root's advert manager, when there is one.
+  GameEvents(GameMgr* gameMgr, engine::Scene& scene, GeneralVariables& generalVariables);
   GameEvents(const GameEvents&) = delete;
   GameEvents& operator=(const GameEvents&) = delete;
 

@@ -4,6 +4,10 @@
 // the root and adopted in start-up order, released in reverse order) and offers the
 // program's small timing services. Its routines run on the root object, so they outlive
 // the screens and objects that start them.
+//
+// The game scene's root has `runStartUp` set: its creation step then builds every manager,
+// shows the loading overlay and, after just over 4 s of real time, enters the home screen.
+// A bare root (tests, tools) is only the service locator and the timing services.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,12 +15,14 @@
 #include <vector>
 
 #include "engine/assets/resources.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {
 class Camera;
+class Platform;
 }
 
 namespace VelmoFramework {
@@ -42,14 +48,28 @@ class UIMgr;
 // A template load in progress: done() and result() (the prototype, empty when missing).
 using TemplateRequest = std::shared_ptr<engine::LoadRequest<engine::Ref<engine::GameObject>>>;
 
+// What the root needs of the application around it; StartGame fills it before the scene
+// loads. Without a platform the preferences stay in memory, the device never has a network
+// and there are no adverts; without `quit` a quit request only logs.
+struct GameHost {
+  engine::Platform* platform = nullptr;
+  std::function<void()> quit;
+};
+
 class GameMgr : public engine::Component {
  public:
+  static constexpr int kTargetFrameRate = 90;
+  // Screens at least this wide render at this width, the height in proportion.
+  static constexpr int kMaxRenderWidth = 1080;
+
   static void reflect(engine::Reflector<GameMgr>& r);
   // Registers the root and the screen components by name for templates and scenes.
   static void RegisterTypes();
 
   // The root, set by its creation step; null once it is gone.
   static inline GameMgr* instance = nullptr;
+  // Read by the creation step of a root that runs the start-up; cleared when it goes.
+  static inline GameHost host;
 
   GameMgr() = default;
   ~GameMgr() override;
@@ -78,6 +98,28 @@ class GameMgr : public engine::Component {
   // Set by the scene.
   engine::Ref<engine::Camera> mainCamera;
   std::int32_t _totalLoadAsync = 0;
+  // Set by the game scene: the creation step runs the start-up.
+  bool runStartUp = false;
+
+  // 1 while loading; setting 0 enters the home screen, any other value is only stored.
+  std::int32_t ReportLoadAsyncDone() const { return _totalLoadAsync; }
+  void ReportLoadAsyncDone(std::int32_t value);
+
+  // Visible size in world units: height twice the camera's orthographic size, width in the
+  // screen's proportion.
+  void SetGameConfig();
+  // Targets 90 frames a second and sets the internal render size (the window keeps the
+  // size the user gave it).
+  void Setresolution(float percentDefResolution);
+  // The render size for a screen: below 1080 pixels wide (after the factor) the scaled
+  // size, otherwise 1080 wide with the height in proportion. Halves round to even.
+  static engine::Vec2i ResolutionFor(int width, int height, float percentDefResolution);
+
+  // Ends the application at the end of this frame (the back key on the home screen).
+  void QuitApplication();
+  // The clean-quit step: adds this session's game time to the stored total play time and
+  // stops the crash reporter. Runs once; the root's teardown runs it on every clean quit.
+  void OnApplicationQuit();
 
   // Takes ownership of a manager until the root goes; returns it for its field:
   //   popupMgr = Adopt(std::make_unique<PopupMgr>(this, scene()));
@@ -111,8 +153,20 @@ class GameMgr : public engine::Component {
   void GameStopAllCoroutine(const engine::RoutineHandle& handle = {});
 
   void onCreate() override;
+  void onDestroy() override;
+  // Back in the foreground: an app-open advert unless the program itself sent the player
+  // away (store page, advert); the cause is then cleared.
+  void onApplicationFocus(bool focused) override;
 
  private:
+  void StartUp();
+  // Logs and skips a step that throws, so one broken piece never stops the rest.
+  template <class F>
+  void Guard(const char* what, F&& step);
+  void EnterHome();
+  engine::Routine ieCheckInitAdsRemote();
+  engine::Routine ieEnterGame(float delayEnter);
+
   engine::Routine ieDelayAction(float seconds, std::function<void()> callback);
   engine::Routine ieEndOfFrame(std::function<void()> callback);
   engine::Routine ieCountDown(float interval, float deltatime, std::function<void(float)> callbackStep,
@@ -120,6 +174,8 @@ class GameMgr : public engine::Component {
   engine::Routine ieLoadObjectAsync(std::string path, std::function<void(const TemplateRequest&)> callback);
 
   std::vector<std::shared_ptr<void>> owned_;  // in adoption order
+  bool startedUp_ = false;
+  bool quitDone_ = false;
 };
 
 }  // namespace VelmoFramework

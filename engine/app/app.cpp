@@ -15,6 +15,7 @@
 #include "engine/render/particles.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/screen.hpp"
+#include "engine/ui/platform_screens.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/render/render_types.hpp"
 #include "engine/core/log.hpp"
@@ -166,6 +167,8 @@ App::App(AppConfig config)
   scene_->addSystem<UiSystem>(*scene_);
   render_ = scene_->addSystem<RenderSystem>(*scene_, rc);
   connectWindowEvents();
+  // The advert card and the file picker are in-game screens over everything else.
+  ui::installPlatformScreens(*scene_, *platform_);
   // Headless runs play into a silent device that still keeps time.
   Audio::init(config_.headless);
   AudioSystem::of(*scene_);

@@ -134,6 +134,7 @@ class FilePickerScreen {
   BrowserFilePicker* picker_ = nullptr;
   Ref<GameObject> root_;
   Ref<UiText> filter_;
+  Ref<RectTransform> filterChip_;
   Ref<UiText> path_;
   Ref<UiText> message_;
   Ref<UiText> selectedLabel_;

@@ -361,14 +361,18 @@ void UiSystem::release(int id, Pointer& p, const Touch& t) {
   PointerEvent e = event(id, p, t.position, Vec2(0.0f));
   e.hit = hit;
   e.cancelled = cancelled;
-  send(owner, PointerKind::Up, e);
-  if (!cancelled && !p.thresholdPassed && owner && hit && (hit == owner || hit->isChildOf(owner)))
-    send(owner, PointerKind::Click, e);
-  if (p.dragging) send(p.dragTarget.get(), PointerKind::EndDrag, e);
+  // The press ends before its handlers run, so a handler that cancels every press (an
+  // overlay appearing) does not send this pointer a second up.
+  const bool clicked = !cancelled && !p.thresholdPassed && owner && hit && (hit == owner || hit->isChildOf(owner));
+  const bool wasDragging = p.dragging;
+  GameObject* dragTarget = p.dragTarget.get();
   p.pressed = false;
   p.dragging = false;
   p.owner.reset();
   p.dragTarget.reset();
+  send(owner, PointerKind::Up, e);
+  if (clicked) send(owner, PointerKind::Click, e);
+  if (wasDragging) send(dragTarget, PointerKind::EndDrag, e);
   if (p.mouse) hover(id, p, hit, t.position);
   else exitAll(id, p, t.position);
 }
