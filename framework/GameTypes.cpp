@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "framework/GameMgr.hpp"
+#include "framework/LayermaskConfig.hpp"
 #include "framework/SimplePool.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/MapController.hpp"
@@ -31,6 +32,8 @@ void RegisterSceneTypes() {
 }  // namespace
 
 void RegisterGameTypes() {
+  // The game's layer names, which templates name their objects' layers by.
+  engine::TypeRegistrations::add(&LayermaskConfig::InstallLayers);
   engine::TypeRegistrations::add(&SimplePool::RegisterTypes);
   engine::TypeRegistrations::add(&GameMgr::RegisterTypes);
   engine::TypeRegistrations::add(&RegisterSceneTypes);

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<std::string_view, 1> kTemplateExt{".json"};
-constexpr std::array<std::string_view, 3> kTextExt{".csv", ".txt", ".json"};
+constexpr std::array<std::string_view, 4> kTextExt{".csv", ".txt", ".settings.json", ".json"};
 constexpr std::array<std::string_view, 4> kSheetExt{".sheet.json", ".png", ".jpg", ".jpeg"};
 constexpr std::array<std::string_view, 3> kSoundExt{".sound.json", ".wav", ".ogg"};
-constexpr std::array<std::string_view, 2> kOtherJson{".sheet.json", ".sound.json"};
+constexpr std::array<std::string_view, 3> kOtherJson{".sheet.json", ".sound.json", ".settings.json"};
 
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

@@ -20,7 +20,8 @@ namespace engine {
 
 enum class AssetKind : uint8_t { Template, Text, Sheet, Sound };
 
-// Extensions a kind tries, in order: templates ".json"; text ".csv", ".txt", ".json";
+// Extensions a kind tries, in order: templates ".json"; text ".csv", ".txt", ".settings.json",
+// ".json";
 // sprite sheets ".sheet.json", ".png", ".jpg", ".jpeg"; sounds ".sound.json", ".wav", ".ogg".
 std::span<const std::string_view> assetExtensions(AssetKind kind);
 std::string_view assetKindName(AssetKind kind);

@@ -39,7 +39,7 @@ void HeadlessAdPresenter::present(const AdCard& card, AdPresenterHandlers handle
   showing_ = true;
   elapsed_ = 0.0;
   ++presentations_;
-  log::info("advert: showing " + card.title + " (" + card.unit + ")");
+  log::info("advert: showing " + card.title);
 }
 
 void HeadlessAdPresenter::dismiss() {
@@ -151,7 +151,7 @@ void StandInAdverts::show(AdFormat format, std::string_view unitId, std::string_
   if (format == AdFormat::Banner) return;
   AdInfo info = infoFor(format, unit, placement);
   auto fail = [&](int code) {
-    log::info("adverts: cannot show " + unit + ": " + adErrorName(code));
+    log::info(std::string("adverts: cannot show: ") + adErrorName(code));
     post(0.0, [format, info, code](AdListener* l) {
       if (l) l->onDisplayFailed(format, info, makeAdError(code));
     });

@@ -397,9 +397,9 @@ void AdvertCard::present(const AdCard& card, AdPresenterHandlers handlers) {
   elapsed_ = 0.0;
   title_->setText(card.title.empty() ? "Advertisement" : card.title);
   body_->setText(card.body);
+  // Unit ids are settings kept out of sight: the footer names the network and placement.
   std::string source = card.network;
-  for (const std::string* part : {&card.unit, &card.placement})
-    if (!part->empty()) source += (source.empty() ? "" : " \xC2\xB7 ") + *part;
+  if (!card.placement.empty()) source += (source.empty() ? "" : " \xC2\xB7 ") + card.placement;
   footer_->setText(source);
   showCountdown();
   root_->setActive(true);

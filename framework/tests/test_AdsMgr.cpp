@@ -48,7 +48,7 @@ AdsConfig TestConfig() {
   return c;
 }
 
-// The pieces the root would hand the advert manager, driven frame by frame.
+// What the root would hand the advert manager, driven frame by frame.
 struct Rig {
   engine::Scene scene;
   engine::ScriptedAdverts sdk;
