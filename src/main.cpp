@@ -6,6 +6,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/gallery.hpp"
+#include "framework/GameStart.hpp"
 #include "framework/GameTypes.hpp"
 #include "src/demo.hpp"
 
@@ -31,11 +32,18 @@ int main(int argc, char** argv) {
     engine::ui::buildGallery(app.scene());
     return app.run();
   }
-  if (!demo::build(app.scene())) {
-    engine::log::error("the demo's templates are missing or broken");
+  if (cl.config.demo) {
+    if (!demo::build(app.scene())) {
+      engine::log::error("the demo's templates are missing or broken");
+      return 1;
+    }
+    int rc = app.run();
+    std::printf("%s\n", demo::summary(app.scene()).c_str());
+    return rc;
+  }
+  if (!VelmoFramework::StartGame(app)) {
+    engine::log::error("the game's scene is missing or broken");
     return 1;
   }
-  int rc = app.run();
-  std::printf("%s\n", demo::summary(app.scene()).c_str());
-  return rc;
+  return app.run();
 }

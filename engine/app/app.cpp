@@ -82,6 +82,7 @@ const char* commandLineHelp() {
          "  --fullscreen        start full screen\n"
          "  --offline           behave as if there were no network\n"
          "  --ui-gallery        show the widget gallery\n"
+         "  --demo              run the engine demo scene instead of the game\n"
          "  --help              this text\n";
 }
 
@@ -103,6 +104,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     else if (a == "--fullscreen") c.fullscreen = true;
     else if (a == "--offline") c.offline = true;
     else if (a == "--ui-gallery") c.uiGallery = true;
+    else if (a == "--demo") c.demo = true;
     else if (a == "--help" || a == "-h") cl.help = true;
     else if (a == "--frames") {
       if (!value(v)) break;

@@ -24,6 +24,7 @@ struct AppConfig {
   bool fullscreen = false;
   bool offline = false;
   bool uiGallery = false;
+  bool demo = false;
   int width = 1280;
   int height = 720;
 };

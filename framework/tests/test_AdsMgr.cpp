@@ -538,15 +538,19 @@ TEST(AdsSettings, LoadsTheAssetAndAnAbsentOneGivesEmptySettings) {
   EXPECT_TRUE(named) << "the problem names the file and the setting";
 }
 
-TEST(AdsSettings, TheShippedFileHoldsEveryUnitAndNoValue) {
+// The shipped file holds no account value: only the local stand-in's two unit names, which
+// let its interstitial and rewarded cards load.
+TEST(AdsSettings, TheShippedFileHoldsEveryUnitAndOnlyTheLocalUnitNames) {
   DefaultAssetRoot restore;
   engine::Resources::setRoot({});
   engine::Resources::clearCaches();
   engine::log::Capture log;
   const AdsConfig shipped = AdsConfig::Load();
   for (const engine::log::Line& line : log.lines()) EXPECT_LT(line.level, engine::log::Level::Warn) << line.text;
-  const AdsConfig empty;
-  EXPECT_EQ(shipped.AdsKeyAndroid, empty.AdsKeyAndroid);
-  EXPECT_EQ(shipped.AdsKeyIOS, empty.AdsKeyIOS);
+  AdsConfig expected;
+  expected.AdsKeyAndroid[{AdsNetwork::Mediation, AdsType::Interstitial, AdditionAdsType::General}] = "local-interstitial";
+  expected.AdsKeyAndroid[{AdsNetwork::Mediation, AdsType::RewardVideo, AdditionAdsType::General}] = "local-rewarded";
+  EXPECT_EQ(shipped.AdsKeyAndroid, expected.AdsKeyAndroid);
+  EXPECT_EQ(shipped.AdsKeyIOS, expected.AdsKeyIOS);
   EXPECT_TRUE(shipped.MediationSdkKey.empty());
 }
