@@ -1,5 +1,5 @@
 # tumble_game_folder(): adds every *.cpp of a game folder to tumble_game, and its
-# tests/*.cpp to test_<folder>.
+# tests/*.cpp to test_game_<folder> (the engine has test_<module>).
 function(tumble_game_folder)
   get_filename_component(name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -8,6 +8,6 @@ function(tumble_game_folder)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
-    tumble_test(test_${name} SOURCES ${tests} DEPS tumble_game)
+    tumble_test(test_game_${name} SOURCES ${tests} DEPS tumble_game)
   endif()
 endfunction()

@@ -234,7 +234,8 @@ float GameDataMgr::GetTotalMassLeg(ObjectID characterType) const {
 std::vector<ObjectID> GameDataMgr::ParseItemList(std::string_view text, bool logEach) {
   std::vector<ObjectID> ids;
   for (const std::string_view piece : engine::split(text, ',')) {
-    if (logEach) engine::log::info(piece);
+    // An empty setting has nothing to trace; a blank line in the log helps nobody.
+    if (logEach && !piece.empty()) engine::log::info(piece);
     if (const std::optional<ObjectID> id = engine::enumParse<ObjectID>(piece, /*ignoreCase=*/true)) ids.push_back(*id);
   }
   return ids;

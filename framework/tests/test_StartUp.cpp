@@ -12,6 +12,8 @@
 #include "engine/core/log.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/AdsMgr.hpp"
+#include "framework/AutoDespawnLeaveGame.hpp"
+#include "framework/GameConfig.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GeneralVariables.hpp"
@@ -86,6 +88,23 @@ TEST_F(StartUpTest, TheRootBuildsItsManagersInOrderInItsCreationStep) {
   for (int i = 1; i < GameplayMgr::kHumanLayerCount; ++i)
     EXPECT_EQ(layers[i], engine::Layers::nameToLayer("Human" + std::to_string(i))) << i;
   EXPECT_EQ(std::count(layers.begin(), layers.end(), -1), 0);
+}
+
+TEST_F(StartUpTest, TheRootLendsItsServicesToTheStaticDoorsUntilItGoes) {
+  {
+    GameRun run(data.path());
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(GameConfig::PathSaveModFile, run.app->platform().dataFolder().str() + "/ModFiles/");
+    EXPECT_EQ(&PrefsMgr::Store(), &run.app->platform().prefs());
+    EXPECT_EQ(UltilsFuntion::GetScene(), &run.scene());
+    EXPECT_EQ(AutoDespawnLeaveGame::GetGameEvents(), run.root().gameEvents);
+  }
+  EXPECT_EQ(GameMgr::instance, nullptr);
+  EXPECT_EQ(UltilsFuntion::GetScene(), nullptr);
+  EXPECT_EQ(AutoDespawnLeaveGame::GetGameEvents(), nullptr);
+  EXPECT_FALSE(GameMgr::host.platform);
+  PrefsMgr::SetValue<std::int32_t>(PrefKeyDeclare::SessionPlay, 5);  // the in-memory store, not the dead one
+  EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 5);
 }
 
 TEST_F(StartUpTest, AMissingSceneFileStartsNothing) {
