@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/text.hpp"
+#include "engine/ui/build_helpers.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/layout.hpp"
@@ -74,20 +75,10 @@ struct Builder {
     return o;
   }
   UiImage* image(GameObject* o, const Color& c, const SpritePtr& s = nullptr, ImageType t = ImageType::Sliced) {
-    auto* img = o->addComponent<UiImage>();
-    img->setColor(c);
-    if (s) img->setSprite(s);
-    img->setType(s ? t : ImageType::Simple);
-    return img;
+    return addImage(o, c, s, t);
   }
   UiText* text(GameObject* o, const std::string& s, float size, const Color& c, TextAlign a = TextAlign::Left) {
-    auto* t = o->addComponent<UiText>();
-    t->setText(s);
-    t->setFontSize(size);
-    t->setColor(c);
-    t->setAlignment(a, TextVAlign::Middle);
-    t->setWrap(false);
-    return t;
+    return addText(o, s, size, c, a);
   }
   UiText* label(GameObject* parent, const std::string& s, Vec2 at, Vec2 size, float fontSize = 20.0f,
                 const Color& c = kText, TextAlign a = TextAlign::Left) {

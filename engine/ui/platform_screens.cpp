@@ -8,6 +8,7 @@
 #include "engine/core/text.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/font.hpp"
+#include "engine/ui/build_helpers.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/gallery.hpp"
 #include "engine/ui/graphic.hpp"
@@ -214,21 +215,11 @@ GameObject* stretch(Scene& scene, const std::string& name, GameObject* parent, V
 }
 
 UiImage* image(GameObject* o, const Color& c, const SpritePtr& s = nullptr, ImageType t = ImageType::Sliced) {
-  auto* img = o->addComponent<UiImage>();
-  img->setColor(c);
-  if (s) img->setSprite(s);
-  img->setType(s ? t : ImageType::Simple);
-  return img;
+  return addImage(o, c, s, t);
 }
 
 UiText* text(GameObject* o, const std::string& s, float size, const Color& c, TextAlign a = TextAlign::Left) {
-  auto* t = o->addComponent<UiText>();
-  t->setText(s);
-  t->setFontSize(size);
-  t->setColor(c);
-  t->setAlignment(a, TextVAlign::Middle);
-  t->setWrap(false);
-  return t;
+  return addText(o, s, size, c, a);
 }
 
 Button* button(Scene& scene, const std::string& name, GameObject* o, const Color& c, const std::string& caption) {
