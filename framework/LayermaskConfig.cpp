@@ -1,14 +1,13 @@
 #include "framework/LayermaskConfig.hpp"
 
-#include <string>
-
 #include "engine/core/layers.hpp"
+#include "engine/physics/physics_layers.hpp"
 
 namespace VelmoFramework {
 
 void LayermaskConfig::InstallLayers() {
   engine::Layers::reset();
-  for (const auto& e : layer_detail::kLayerTable) engine::Layers::set(e.number, std::string(e.name));
+  engine::installLayerNames();
 }
 
 }  // namespace VelmoFramework

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/physics/physics_layers.hpp"
+
 namespace VelmoFramework {
 
 struct LayerEntry {
@@ -19,16 +21,12 @@ struct LayerEntry {
 
 namespace layer_detail {
 
-// Every named layer, by number. 28..31 stay free.
-inline constexpr std::array<LayerEntry, 28> kLayerTable{{
-    {0, "Default"},     {1, "IgnoreRaycast"}, {2, "UI"},         {3, "NoTriggerAll"},
-    {4, "TriggerGround"}, {5, "Ground"},      {6, "Water"},      {7, "Weapon"},
-    {8, "InsideBody"},  {9, "Clothes"},       {10, "BodyPart"},  {11, "TeamRed"},
-    {12, "TeamGreen"},  {13, "TeamYellow"},   {14, "Human"},     {15, "Human1"},
-    {16, "Human2"},     {17, "Human3"},       {18, "Human4"},    {19, "Human5"},
-    {20, "Human6"},     {21, "Human7"},       {22, "Human8"},    {23, "Human9"},
-    {24, "Human10"},    {25, "Human11"},      {26, "Human12"},   {27, "Human13"},
-}};
+// Every named layer, by number: the engine's table.
+inline constexpr std::array<LayerEntry, engine::layer::kNames.size()> kLayerTable = [] {
+  std::array<LayerEntry, engine::layer::kNames.size()> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = {int(i), engine::layer::kNames[i]};
+  return t;
+}();
 
 constexpr int layerOf(std::string_view name) {
   for (const auto& e : kLayerTable) {

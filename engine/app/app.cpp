@@ -9,7 +9,6 @@
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/input/input.hpp"
-#include "engine/physics/physics_layers.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics2d/physics2d.hpp"
 #include "engine/render/particles.hpp"
@@ -155,7 +154,6 @@ App::App(AppConfig config)
   scene_->addSystem<PlatformSystem>(*platform_, *scene_);
   // Templates, and the queue that completes asynchronous loads by the next frame.
   TemplateLibrary::of(*scene_);
-  installLayerNames();
   auto* world = scene_->addSystem<PhysicsWorld>(*scene_);
   scene_->addSystem<PhysicsWorld2D>(*scene_);
   particleRays_ = std::make_unique<ParticleRays>(*world);
@@ -201,7 +199,6 @@ App::~App() {
   // The scene's objects talk to the systems while they go; the services outlive them.
   scene_.reset();
   particleRays_.reset();
-  hooks_.reset();
   Audio::shutdown();
   platform_->onQuit();
 }
@@ -221,7 +218,6 @@ int App::run() {
   auto next = last + period;
   while (!quit_ && !g_interrupted) {
     if (config_.frames >= 0 && framesRun_ >= config_.frames) break;
-    if (hooks_ && hooks_->quitRequested()) break;
     if (config_.headless) {
       frame(config_.frameTime);
       continue;
@@ -236,7 +232,6 @@ int App::run() {
     else if (now - next > period * 4) next = now;
     next += std::chrono::duration_cast<clock::duration>(period);
   }
-  if (hooks_) hooks_->shutdown();
   if (!config_.screenshot.empty()) {
     if (render_->headless()) log::warn("no window: the screenshot needs a display (try xvfb-run)");
     else if (!render_->saveScreenshot(config_.screenshot)) {

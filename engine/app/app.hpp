@@ -47,14 +47,6 @@ class ParticleCollisionQuery;
 // before TypeRegistrations::runAll().
 void registerEngineTypes();
 
-// Hooks the window and device modules plug in: the app stays free of window and GL code.
-class AppHooks {
- public:
-  virtual ~AppHooks() = default;
-  virtual bool quitRequested() { return false; }
-  // Called after the last frame, e.g. to write a screenshot.
-  virtual void shutdown() {}
-};
 
 class App {
  public:
@@ -67,8 +59,6 @@ class App {
   Platform& platform() { return *platform_; }
   RenderSystem& render() { return *render_; }
   InputSystem& input() { return *input_; }
-  void setHooks(std::unique_ptr<AppHooks> h) { hooks_ = std::move(h); }
-  AppHooks* hooks() const { return hooks_.get(); }
 
   // One frame of the given real duration.
   void frame(float realDelta);
@@ -82,7 +72,6 @@ class App {
   AppConfig config_;
   std::unique_ptr<Platform> platform_;
   std::unique_ptr<Scene> scene_;
-  std::unique_ptr<AppHooks> hooks_;
   RenderSystem* render_ = nullptr;
   InputSystem* input_ = nullptr;
   std::unique_ptr<ParticleCollisionQuery> particleRays_;

@@ -192,7 +192,6 @@ class Component {
   GameObject* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
   LifePtr life_;
-  uint64_t order_ = 0;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

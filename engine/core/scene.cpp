@@ -38,7 +38,6 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
   GameObject* target = parent ? parent : root_.get();
   obj->parent_ = target;
   target->children_.push_back(std::move(obj));
-  p->transform_.dirty_ = true;
   if (target->activeInHierarchy_ && !target->dead_) p->activeInHierarchy_ = true;
   return p;
 }
@@ -134,7 +133,6 @@ GameObject* Scene::instantiateLocal(const GameObject& source, GameObject* parent
 // ---- lifecycle ----
 
 void Scene::componentAdded(Component& c) {
-  c.order_ = nextOrder_++;
   GameObject& o = *c.owner_;
   if (!o.activeInHierarchy()) return;
   c.created_ = true;

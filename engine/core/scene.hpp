@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -91,7 +90,7 @@ class Scene {
   T* addSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);
     T* p = s.get();
-    systems_.push_back({std::type_index(typeid(T)), std::move(s)});
+    systems_.push_back({std::move(s)});
     return p;
   }
   template <class T>
@@ -129,7 +128,6 @@ class Scene {
   void callDisable(Component& c);
 
   struct SystemEntry {
-    std::type_index type;
     std::unique_ptr<System> ptr;
   };
 
@@ -140,12 +138,10 @@ class Scene {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<Tweens> tweens_;
 
-  uint64_t nextOrder_ = 0;
   std::vector<Component*> fixedList_, afterPhysicsList_, updateList_, lateList_;
   std::vector<Component*> pendingStart_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> destroyComponentQueue_;
-  bool listsDirty_ = false;
 
   struct RealCall {
     double due;

@@ -7,12 +7,7 @@
 namespace engine {
 
 void installLayerNames() {
-  static const char* const names[] = {"Default", "IgnoreRaycast", "UI", "NoTriggerAll",
-                                      "TriggerGround", "Ground", "Water", "Weapon",
-                                      "InsideBody", "Clothes", "BodyPart", "TeamRed",
-                                      "TeamGreen", "TeamYellow", "Human"};
-  for (int i = 0; i <= layer::Human; ++i) Layers::set(i, names[i]);
-  for (int i = 1; i <= 13; ++i) Layers::set(layer::Human + i, "Human" + std::to_string(i));
+  for (size_t i = 0; i < layer::kNames.size(); ++i) Layers::set(int(i), std::string(layer::kNames[i]));
 }
 
 namespace {

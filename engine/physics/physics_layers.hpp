@@ -3,6 +3,7 @@
 // it does not list never collide, never raise contacts and never raise trigger events.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace engine {
 
@@ -25,6 +26,14 @@ inline constexpr int Human = 14;
 inline constexpr int Human1 = 15;  // Human1 .. Human13 are 15 .. 27
 inline constexpr int HumanLast = 27;
 inline constexpr int Count = 32;
+
+// Names by number; 28..31 stay free. The one table: the game's masks are built from it too.
+inline constexpr std::array<std::string_view, 28> kNames{
+    "Default", "IgnoreRaycast", "UI",     "NoTriggerAll", "TriggerGround", "Ground",  "Water",
+    "Weapon",  "InsideBody",    "Clothes", "BodyPart",    "TeamRed",       "TeamGreen", "TeamYellow",
+    "Human",   "Human1",        "Human2",  "Human3",      "Human4",        "Human5",  "Human6",
+    "Human7",  "Human8",        "Human9",  "Human10",     "Human11",       "Human12", "Human13"};
+static_assert(kNames.size() == HumanLast + 1);
 
 constexpr bool isHuman(int l) { return l >= Human && l <= HumanLast; }
 constexpr bool isTeam(int l) { return l >= TeamRed && l <= TeamYellow; }

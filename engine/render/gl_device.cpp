@@ -168,7 +168,12 @@ GLuint compile(GLenum type, const char* src) {
 
 GLuint link(const char* vs, const char* fs) {
   GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-  if (!v || !f) return 0;
+  if (!v || !f) {
+    // Deleting the name 0 is a no-op, so whichever stage did compile is freed.
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return 0;
+  }
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
