@@ -19,13 +19,15 @@ function(tumble_engine_module name)
   target_link_libraries(tumble_engine INTERFACE engine_${name})
 endfunction()
 
-# tumble_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest.
+# tumble_test(name SOURCES ... DEPS ...): a GoogleTest program registered with CTest, with the
+# shared fixtures of testing/. Parameterised cases are named by their suite's name generator
+# alone (NO_PRETTY_VALUES), so a CTest name never carries a printed parameter.
 function(tumble_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tumble_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tumble_testing GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "TUMBLE_ASSETS=${TUMBLE_ASSETS_DIR}")
 endfunction()
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/GeneralVariables.hpp"
@@ -15,6 +14,7 @@
 #include "framework/SceneMgr.hpp"
 #include "framework/tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "testing/temp_folder.hpp"
 #include "ui/PopupSettingGameplay.hpp"
 
 using namespace VelmoFramework;

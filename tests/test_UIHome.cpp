@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -15,6 +14,7 @@
 #include "framework/UIMgr.hpp"
 #include "framework/tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "testing/temp_folder.hpp"
 #include "ui/NewItemUI.hpp"
 #include "ui/UIHome.hpp"
 

@@ -2,9 +2,6 @@
 // A headless application running the game's own scene and assets, with a fresh data folder
 // and a scripted network. Frames are 1/16 s, which add up exactly in binary, so a wait
 // ends on the very frame its deadline names.
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +18,7 @@
 #include "framework/GameStart.hpp"
 #include "framework/GameTypes.hpp"
 #include "framework/TransformExtension.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace VelmoFramework::testing {
 
@@ -29,25 +27,7 @@ inline constexpr float kFrame = 0.0625f;
 inline constexpr int kFramesToHome = 65;
 
 // A data folder of its own, removed at the end.
-class TempDataDir {
- public:
-  TempDataDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("tumble-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDataDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDataDir(const TempDataDir&) = delete;
-  TempDataDir& operator=(const TempDataDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDataDir = engine::testing::TempFolder;
 
 class GameRun {
  public:

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
@@ -24,6 +23,7 @@
 #include "framework/GeneralVariables.hpp"
 #include "framework/RemoteConfigMgr.hpp"
 #include "framework/TimeMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::AdFormat;
@@ -272,8 +272,8 @@ TEST_F(AdsTest, LoadFailuresBackOffInGameTimeAndASuccessResetsTheCount) {
 }
 
 TEST_F(AdsTest, RevenueGoesToAnalyticsAsAdImpressionAndToAttributionWithoutLoggingIds) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tumble-ads-revenue";
-  std::filesystem::remove_all(folder);
+  engine::testing::TempFolder temp;
+  const std::filesystem::path folder = temp.path();
   engine::Analytics analytics(folder, [] { return 12.5; });
   engine::Attribution attribution(folder, [] { return 12.5; });
   AnalyticsLogMgr::Bind(&analytics, &attribution, [] { return 12.5; });

@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/platform/analytics.hpp"
 #include "framework/AnalyticsLogMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 
@@ -41,8 +42,8 @@ class AnalyticsTest : public ::testing::Test {
     return out;
   }
 
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tumble-analytics-" + std::to_string(::getpid()));
+  engine::testing::TempFolder temp;
+  const std::filesystem::path folder = temp.path();
   engine::Analytics analytics{folder, [] { return 3.25; }};
   engine::Attribution attribution{folder, [] { return 3.25; }};
 };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/assets/resources.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/audio/clip.hpp"
@@ -16,6 +15,7 @@
 #include "framework/AudioConfig.hpp"
 #include "framework/AudioMgr.hpp"
 #include "framework/SimplePool.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::GameObject;

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
 #include "framework/FileUltil.hpp"
+#include "testing/child_process.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ class FileUltilTest : public ::testing::Test {
     return out;
   }
 
-  engine::test::TempFolder folder;
+  engine::testing::TempFolder folder;
 };
 
 }  // namespace
@@ -75,7 +76,7 @@ TEST_F(FileUltilTest, ACrashBeforeTheRenameLeavesTheOldFile) {
   const std::string file = Path("map3");
   ASSERT_TRUE(FileUltil::WriteFile(file, std::string_view("good map"), true));
   // The writer dies at the worst moment: the new bytes are complete but not yet in place.
-  const int status = engine::test::runInChild([&] {
+  const int status = engine::testing::runInChild([&] {
     engine::files::testing::setBeforeRenameHook([](const fs::path&, const fs::path&) -> bool { ::_exit(3); });
     FileUltil::WriteFile(file, std::string_view("new map"), true);
   });

@@ -9,9 +9,9 @@
 #include "engine/assets/resources.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/GameDataMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 namespace fs = std::filesystem;
@@ -280,7 +280,7 @@ class ModFiles : public FixtureTables {
   void Write(const std::string& name, const std::string& text) {
     ASSERT_TRUE(engine::files::writeText(folder.path() / name, text));
   }
-  engine::test::TempFolder folder;
+  engine::testing::TempFolder folder;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // end-of-frame calls, asynchronous template loads, and the managers it owns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,10 +10,10 @@
 #include <vector>
 
 #include "engine/assets/resources.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "framework/GameMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 
@@ -185,7 +186,18 @@ TEST_P(GameMgrCountdownTest, StepsReportTheRemainderAndDoneFollowsTheLastInTheSa
 INSTANTIATE_TEST_SUITE_P(Table, GameMgrCountdownTest,
                          ::testing::Values(CountdownCase{10.0f, 3.0f, {7.0f, 4.0f, 1.0f, -2.0f}, {3.0f, 6.0f, 9.0f, 12.0f}, 12.0f},
                                            CountdownCase{6.0f, 3.0f, {3.0f, 0.0f}, {3.0f, 6.0f}, 6.0f},
-                                           CountdownCase{0.5f, 2.0f, {-1.5f}, {2.0f}, 2.0f}));
+                                           CountdownCase{0.5f, 2.0f, {-1.5f}, {2.0f}, 2.0f}),
+                         // Named by interval and step, e.g. "Every3sFor10s" ('.' written as '_').
+                         [](const ::testing::TestParamInfo<CountdownCase>& info) {
+                           auto seconds = [](float v) {
+                             std::string s = std::to_string(v);
+                             s.erase(s.find_last_not_of('0') + 1);
+                             if (s.back() == '.') s.pop_back();
+                             std::replace(s.begin(), s.end(), '.', '_');
+                             return s;
+                           };
+                           return "Every" + seconds(info.param.step) + "sFor" + seconds(info.param.interval) + "s";
+                         });
 
 TEST_F(GameMgrTimingTest, ACountdownWithNothingLeftIsDoneAtOnce) {
   for (float interval : {0.0f, -1.0f}) {

@@ -10,7 +10,6 @@
 
 #include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/render/screen.hpp"
@@ -24,6 +23,7 @@
 #include "framework/PopupText.hpp"
 #include "framework/SimplePool.hpp"
 #include "framework/UIConfig.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::GameObject;
@@ -269,7 +269,12 @@ INSTANTIATE_TEST_SUITE_P(Canvases, PopupSafeAreaTest,
                                            InsetCase{CanvasType::CanvasGameplay, UIName::UIGameplay, 40.333f},
                                            InsetCase{CanvasType::CanvasPopupGameplay, UIName::UITutorial, 40.333f},
                                            InsetCase{CanvasType::CanvasPopupGeneral, UIName::PopupSettingGameplay,
-                                                     40.333f}));
+                                                     40.333f}),
+                         // Named by canvas and screen, e.g. "CanvasMainHome_UIHome".
+                         [](const ::testing::TestParamInfo<InsetCase>& info) {
+                           return std::string(engine::enumName(info.param.canvas)) + "_" +
+                                  std::string(engine::enumName(info.param.screen));
+                         });
 
 TEST(SafeAreaInset, IsTheLeftEdgeOverTheScreenWidthInReferenceUnits) {
   EXPECT_NEAR(PopupMgr::SafeAreaLeftInset(engine::RectF(88, 0, 2312, 1080), 2400.0f), 40.333f, 1e-3f);

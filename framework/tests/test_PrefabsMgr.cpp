@@ -7,7 +7,6 @@
 
 #include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -15,6 +14,7 @@
 #include "framework/PrefabsMgr.hpp"
 #include "framework/SpriteConfig.hpp"
 #include "framework/SpriteMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::GameObject;

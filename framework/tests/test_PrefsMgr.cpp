@@ -6,10 +6,10 @@
 
 #include "engine/platform/files.hpp"
 #include "engine/platform/preferences.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
 #include "framework/MissingKeyError.hpp"
 #include "framework/PrefConfig.hpp"
 #include "framework/PrefsMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 
@@ -32,7 +32,7 @@ class Prefs : public ::testing::Test {
     return again;
   }
 
-  engine::test::TempFolder folder;
+  engine::testing::TempFolder folder;
   engine::Preferences store{folder.path() / "prefs.json"};
 };
 

@@ -24,6 +24,7 @@
 #include "framework/RemoteConfigMgr.hpp"
 #include "framework/ServerConfig.hpp"
 #include "framework/ServerMgr.hpp"
+#include "testing/temp_folder.hpp"
 
 #ifdef TUMBLE_HAVE_CURL
 #include <arpa/inet.h>
@@ -112,8 +113,8 @@ class ServerTest : public ::testing::Test {
   }
   void Frame() { scene.frame(0.0625f); }
 
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tumble-server-" + std::to_string(::getpid()));
+  engine::testing::TempFolder temp;
+  const std::filesystem::path folder = temp.path();
   engine::Scene scene;
   Host* host = nullptr;
   FakeHttpClient client;

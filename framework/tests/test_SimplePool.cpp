@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -21,6 +20,7 @@
 #include "framework/MySpawnParticle.hpp"
 #include "framework/PoolMember.hpp"
 #include "framework/SimplePool.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::GameObject;

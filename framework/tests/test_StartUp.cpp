@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/camera.hpp"
@@ -25,6 +24,7 @@
 #include "framework/UltilsFuntion.hpp"
 #include "framework/tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "testing/temp_folder.hpp"
 #include "ui/UIHome.hpp"
 
 using namespace VelmoFramework;

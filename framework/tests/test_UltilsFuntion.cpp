@@ -26,6 +26,7 @@
 #include "framework/GameEnums.hpp"
 #include "framework/TagConfig.hpp"
 #include "framework/UltilsFuntion.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::Vec2;
@@ -140,7 +141,8 @@ TEST(AngleTest, NormalizeAngle) {
 // --- Text resources ---------------------------------------------------------------------
 
 TEST(ResourceTest, LoadTextFile) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ultils_text_" + std::to_string(::getpid()));
+  engine::testing::TempFolder temp;
+  const auto dir = temp.path();
   std::filesystem::create_directories(dir / "Data");
   std::ofstream(dir / "Data" / "table.csv") << "id,name\n1,Knife\n";
   engine::Resources::setRoot(dir);
@@ -153,7 +155,6 @@ TEST(ResourceTest, LoadTextFile) {
 
   engine::Resources::setRoot({});
   engine::Resources::clearCaches();
-  std::filesystem::remove_all(dir);
 }
 
 // --- Enumerations -----------------------------------------------------------------------

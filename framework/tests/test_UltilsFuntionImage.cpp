@@ -19,6 +19,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/texture.hpp"
 #include "framework/UltilsFuntionImage.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
 using engine::Color;
@@ -535,9 +536,9 @@ TEST(UltilsFuntionImageNeighbours, ClipsAtTheGivenBordersWithoutWrapping) {
 
 class UltilsFuntionImagePaths : public ::testing::Test {
  protected:
-  fs::path root;
+  engine::testing::TempFolder folder;
+  const fs::path root = folder.path();
   void SetUp() override {
-    root = fs::temp_directory_path() / ("tumble_image_paths_" + std::to_string(::getpid()));
     fs::create_directories(root / "Sprites");
     std::ofstream(root / "Sprites" / "pack.sheet.json")
         << R"({"padding": 0, "sprites": [)"
@@ -551,8 +552,6 @@ class UltilsFuntionImagePaths : public ::testing::Test {
   void TearDown() override {
     engine::Resources::setRoot({});
     engine::Resources::clearCaches();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -15,10 +15,10 @@
 #include "engine/assets/resources.hpp"
 #include "engine/assets/sheet.hpp"
 #include "engine/assets/templates.hpp"
-#include "engine/assets/tests/fixture_components.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
 #include "src/demo.hpp"
+#include "testing/fixture_components.hpp"
 
 namespace {
 

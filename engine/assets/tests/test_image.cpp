@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/assets/tests/temp_assets.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {

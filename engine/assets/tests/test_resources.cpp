@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "engine/assets/resources.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {

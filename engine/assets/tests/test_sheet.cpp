@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/assets/resources.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {

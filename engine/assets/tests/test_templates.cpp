@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "engine/assets/templates.hpp"
-#include "engine/assets/tests/fixture_components.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/layers.hpp"
 #include "engine/core/log.hpp"
+#include "testing/fixture_components.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {

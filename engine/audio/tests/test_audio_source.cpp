@@ -4,9 +4,9 @@
 
 #include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/scene.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {

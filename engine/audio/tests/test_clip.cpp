@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/assets/resources.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/core/log.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/assets/resources.hpp"
-#include "engine/assets/tests/temp_assets.hpp"
 #include "engine/audio/tests/audio_probe.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -247,7 +248,12 @@ INSTANTIATE_TEST_SUITE_P(Sounds, AuthoredSound,
                              // Bright and glittering.
                              Expect{"Sounds/glassBreak", 0.6, 1.5, 3000, 12000, 0.02},
                              // A zap that sits in the middle.
-                             Expect{"Sounds/laser", 0.15, 0.5, 300, 4000, 0.02}));
+                             Expect{"Sounds/laser", 0.15, 0.5, 300, 4000, 0.02}),
+                         // Named by the sound's file name, e.g. ".../explosion".
+                         [](const ::testing::TestParamInfo<Expect>& info) {
+                           const std::string path = info.param.path;
+                           return path.substr(path.rfind('/') + 1);
+                         });
 
 }  // namespace
 }  // namespace engine

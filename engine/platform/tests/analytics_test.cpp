@@ -6,7 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -29,7 +29,7 @@ std::vector<ordered_json> readLines(const std::filesystem::path& file) {
 
 class AnalyticsTest : public ::testing::Test {
  protected:
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   double clock = 12.5;
   RealClock fixedClock() {
     return [this] { return clock; };

@@ -8,7 +8,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/child_process.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -39,11 +40,11 @@ class CrashReporterTest : public ::testing::Test {
     return r.empty() ? std::string() : files::readText(r[0]).value_or("");
   }
 
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
 };
 
 TEST_F(CrashReporterTest, NullDereferenceLeavesAReportWithTheLastLogLine) {
-  int status = test::runInChild([&] {
+  int status = testing::runInChild([&] {
     if (!crash::enable(tmp.path(), "1.2.3")) ::_exit(1);
     log::warn("about to fail: marker 7731");
     writeThroughNull();
@@ -64,8 +65,8 @@ TEST_F(CrashReporterTest, NullDereferenceLeavesAReportWithTheLastLogLine) {
 
 TEST_F(CrashReporterTest, EachHandledSignalIsNamed) {
   for (int sig : {SIGABRT, SIGFPE, SIGBUS, SIGILL}) {
-    test::TempFolder own;
-    int status = test::runInChild([&] {
+    testing::TempFolder own;
+    int status = testing::runInChild([&] {
       if (!crash::enable(own.path())) ::_exit(1);
       ::raise(sig);
     });
@@ -83,7 +84,7 @@ TEST_F(CrashReporterTest, EachHandledSignalIsNamed) {
 }
 
 TEST_F(CrashReporterTest, UncaughtExceptionIsReportedOnce) {
-  int status = test::runInChild([&] {
+  int status = testing::runInChild([&] {
     if (!crash::enable(tmp.path())) ::_exit(1);
     try {
       throw std::runtime_error("boom at level 3");
@@ -99,7 +100,7 @@ TEST_F(CrashReporterTest, UncaughtExceptionIsReportedOnce) {
 }
 
 TEST_F(CrashReporterTest, DisabledReporterWritesNothing) {
-  int status = test::runInChild([&] {
+  int status = testing::runInChild([&] {
     if (!crash::enable(tmp.path())) ::_exit(1);
     crash::disable();
     ::signal(SIGABRT, SIG_DFL);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -37,7 +37,7 @@ TEST(DataFolder, RelativeCommandLineFolderBecomesAbsolute) {
 }
 
 TEST(DataFolder, EnvironmentIsReadWhenNoCommandLine) {
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   const std::string wanted = (tmp / "from-env").string();
   ::setenv("TUMBLE_DATA_DIR", wanted.c_str(), 1);
   EXPECT_EQ(DataFolder::fromEnvironment().str(), wanted);
@@ -46,7 +46,7 @@ TEST(DataFolder, EnvironmentIsReadWhenNoCommandLine) {
 }
 
 TEST(DataFolder, CreatedOnDemandOnly) {
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   DataFolder f(tmp / "a/b/tumble");
   EXPECT_FALSE(files::exists(f.path()));
   std::string error;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -67,7 +67,7 @@ class BrowserTest : public ::testing::Test {
                           "pics/inner.png", "Docs/readme.txt", "aaa/x.png", ".cache/c.png"})
       ASSERT_TRUE(files::writeText(tmp / f, "x"));
   }
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
 };
 
 TEST_F(BrowserTest, FoldersFirstThenMatchingFilesCaseInsensitive) {

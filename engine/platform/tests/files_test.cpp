@@ -8,7 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/child_process.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -27,7 +28,7 @@ class FilesTest : public ::testing::Test {
     return out;
   }
 
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
 };
 
 TEST_F(FilesTest, WriteCreatesMissingFoldersAndReadsBack) {
@@ -94,7 +95,7 @@ TEST_F(FilesTest, InjectedFailureBeforeRenameKeepsOldContent) {
 TEST_F(FilesTest, CrashBetweenWriteAndRenameKeepsOldContent) {
   const fs::path file = tmp / "map3";
   ASSERT_TRUE(files::writeText(file, "old map"));
-  int status = test::runInChild([&] {
+  int status = testing::runInChild([&] {
     files::testing::setBeforeRenameHook([](const fs::path&, const fs::path&) -> bool {
       ::_exit(3);  // the process dies with the new content complete but not yet in place
     });

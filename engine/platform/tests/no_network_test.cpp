@@ -7,7 +7,7 @@
 
 #include "engine/platform/adverts.hpp"
 #include "engine/platform/reachability.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/child_process.hpp"
 
 namespace engine {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kNoNamespace = 77;
 
 // Runs `check` in a child inside a new network namespace; its result is the exit code.
 int inEmptyNetwork(const std::function<int()>& check) {
-  int status = test::runInChild([&] {
+  int status = testing::runInChild([&] {
     if (::unshare(CLONE_NEWNET) != 0) ::_exit(kNoNamespace);
     ::_exit(check());
   });

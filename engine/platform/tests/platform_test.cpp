@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
 
-PlatformOptions headlessIn(const test::TempFolder& tmp) {
+PlatformOptions headlessIn(const testing::TempFolder& tmp) {
   PlatformOptions o;
   o.dataDir = (tmp / "data").string();
   o.headless = true;
@@ -18,7 +18,7 @@ PlatformOptions headlessIn(const test::TempFolder& tmp) {
 }
 
 TEST(Platform, PreferencesFlushAtEndOfFrameOnlyWhenChanged) {
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   {
     Platform p(headlessIn(tmp));
     EXPECT_EQ(p.dataFolder().str(), (tmp / "data").string());
@@ -38,7 +38,7 @@ TEST(Platform, PreferencesFlushAtEndOfFrameOnlyWhenChanged) {
 }
 
 TEST(Platform, NothingIsCreatedUntilSomethingIsWritten) {
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   Platform p(headlessIn(tmp));
   p.update(0.5);
   p.endFrame();
@@ -46,7 +46,7 @@ TEST(Platform, NothingIsCreatedUntilSomethingIsWritten) {
 }
 
 TEST(Platform, ServicesShareTheRealClockAndOptions) {
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   PlatformOptions o = headlessIn(tmp);
   o.offline = true;
   Platform p(o);
@@ -62,7 +62,7 @@ TEST(Platform, ServicesShareTheRealClockAndOptions) {
 }
 
 TEST(Platform, FakesReplaceTheDefaultsAndAreDriven) {
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
   Platform p(headlessIn(tmp));
   auto picker = std::make_unique<ScriptedFilePicker>();
   picker->pushAnswer("/x.png");

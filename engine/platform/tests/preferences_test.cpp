@@ -9,7 +9,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
-#include "engine/platform/tests/temp_folder.hpp"
+#include "testing/child_process.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -32,7 +33,7 @@ class PreferencesTest : public ::testing::Test {
     return n;
   }
 
-  test::TempFolder tmp;
+  testing::TempFolder tmp;
 };
 
 TEST_F(PreferencesTest, FirstRunHasNoKeysAndWritesNothing) {
@@ -205,7 +206,7 @@ TEST_F(PreferencesTest, CrashBetweenTempWriteAndRenameLeavesOldFileReadable) {
     p.setFloat("totalTimePlay", 10.5f);
     ASSERT_TRUE(p.flush());
   }
-  int status = test::runInChild([&] {
+  int status = testing::runInChild([&] {
     files::testing::setBeforeRenameHook([](const fs::path&, const fs::path&) -> bool {
       ::_exit(9);
     });

@@ -14,6 +14,7 @@
 #include "engine/render/render_system.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/text_renderer.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace engine {
 namespace {
@@ -202,10 +203,10 @@ TEST_F(GlScene, ScreenshotWritesThePngAtTheInternalSize) {
   std::string err;
   ASSERT_TRUE(demo::buildDemoScene(scene, &err)) << err;
   for (int i = 0; i < 10; ++i) scene.frame(1.0f / 60.0f);
-  auto file = std::filesystem::temp_directory_path() / ("tumble-shot-" + std::to_string(::getpid()) + ".png");
+  testing::TempFolder temp;
+  auto file = temp / "shot.png";
   ASSERT_TRUE(system->saveScreenshot(file.string(), &err)) << err;
   auto img = Image::load(file, &err);
-  std::filesystem::remove(file);
   ASSERT_TRUE(img) << err;
   EXPECT_EQ(img->width(), 1080);
   EXPECT_EQ(img->height(), 608);

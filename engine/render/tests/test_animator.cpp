@@ -248,7 +248,7 @@ TEST(AnimationClipJson, ErrorsNameTheSourceAndKey) {
 }
 
 TEST(AnimationClipFiles, LoadByResourcePathAndCache) {
-  rtest::TempAssets assets;
+  testing::TempAssetRoot assets;
   assets.write("Anim/show.anim.json", R"({"tracks": [{"property": "position.y", "keys": [[0, 0], [0.3, 2]]}]})");
   assets.write("Anim/broken.anim.json", "{ nope");
   ClipPtr c = AnimationClip::load("Anim/show");

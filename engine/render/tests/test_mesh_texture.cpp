@@ -125,7 +125,7 @@ TEST(Textures, NearestResizeAndBlitThroughATemporaryTarget) {
 }
 
 TEST(SpriteFiles, SheetSpritesResolveByReference) {
-  rtest::TempAssets assets;
+  testing::TempAssetRoot assets;
   assets.write("UI/flags.sheet.json", R"({"sprites": [
       {"name": "flags_red", "size": [20, 10], "pivot": [0.5, 0], "shapes": [{"type": "rect", "rect": [0, 0, 20, 10], "fill": "#ff0000"}]},
       {"name": "b,c", "size": [4, 4], "border": [1, 1, 1, 1], "shapes": []}]})");

@@ -21,7 +21,7 @@ class RenderTemplates : public ::testing::Test {
     assets.write("Anim/lamp.controller.json", R"({"states": [{"name": "Flicker", "clip": "Anim/flicker"}]})");
   }
   void TearDown() override { Layers::reset(); }
-  rtest::TempAssets assets;
+  testing::TempAssetRoot assets;
   Scene scene;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/platform_screens.hpp"
 #include "engine/ui/tests/ui_fixture.hpp"
+#include "testing/temp_folder.hpp"
 
 using namespace engine;
 using namespace engine::test;
@@ -67,7 +68,8 @@ bool within(const RectF& inner, const RectF& outer) {
 
 class PlatformScreensTest : public ::testing::Test {
  protected:
-  fs::path tmp;
+  engine::testing::TempFolder folder;
+  const fs::path tmp = folder.path();
   std::unique_ptr<Platform> platform;
   std::unique_ptr<Scene> scene;
   InputSystem* in = nullptr;
@@ -75,9 +77,6 @@ class PlatformScreensTest : public ::testing::Test {
   ui::PlatformScreens* screens = nullptr;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tumble-screens-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
     PlatformOptions o;
     o.dataDir = (tmp / "data").string();
     o.headless = true;
@@ -92,8 +91,6 @@ class PlatformScreensTest : public ::testing::Test {
   void TearDown() override {
     scene.reset();  // the screens let go of the services first
     platform.reset();
-    std::error_code ec;
-    fs::remove_all(tmp, ec);
   }
 
   void setScreen(Vec2 size) {

@@ -9,10 +9,7 @@
 namespace engine::fixtures {
 
 // Lifecycle calls of every Probe, as "<hook> <object name>".
-inline std::vector<std::string>& journal() {
-  static std::vector<std::string> j;
-  return j;
-}
+std::vector<std::string>& journal();
 
 class Probe : public Component {
  public:
@@ -56,9 +53,7 @@ class Link : public Component {
   }
 };
 
-inline void registerFixtureComponents() {
-  TypeRegistry::add<Probe>("Probe");
-  TypeRegistry::add<Link>("Link");
-}
+// Registers Probe and Link under those names.
+void registerFixtureComponents();
 
 }  // namespace engine::fixtures
