@@ -13,7 +13,7 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/PrefsMgr.hpp"
 #include "framework/SceneMgr.hpp"
-#include "framework/tests/game_fixture.hpp"
+#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "ui/PopupSettingGameplay.hpp"
 

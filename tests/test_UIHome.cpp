@@ -13,7 +13,7 @@
 #include "framework/GeneralVariables.hpp"
 #include "framework/SceneMgr.hpp"
 #include "framework/UIMgr.hpp"
-#include "framework/tests/game_fixture.hpp"
+#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "ui/NewItemUI.hpp"
 #include "ui/UIHome.hpp"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
-#include "framework/GameTypes.hpp"
 #include "engine/assets/resources.hpp"
 #include "engine/assets/sheet.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/assets/tests/fixture_components.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
+#include "src/GameLayers.hpp"
 #include "src/demo.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/core/log.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/AdsMgr.hpp"
-#include "framework/AutoDespawnLeaveGame.hpp"
 #include "framework/GameConfig.hpp"
+#include "framework/GameContext.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GeneralVariables.hpp"
@@ -23,7 +23,7 @@
 #include "framework/TimeMgr.hpp"
 #include "framework/UIMgr.hpp"
 #include "framework/UltilsFuntion.hpp"
-#include "framework/tests/game_fixture.hpp"
+#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "ui/UIHome.hpp"
 
@@ -90,21 +90,29 @@ TEST_F(StartUpTest, TheRootBuildsItsManagersInOrderInItsCreationStep) {
   EXPECT_EQ(std::count(layers.begin(), layers.end(), -1), 0);
 }
 
-TEST_F(StartUpTest, TheRootLendsItsServicesToTheStaticDoorsUntilItGoes) {
+TEST_F(StartUpTest, TheRootServesThePlatformThroughItsContextUntilItGoes) {
   {
     GameRun run(data.path());
+    run.app->setTargetFps(30.0f);
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(GameConfig::PathSaveModFile, run.app->platform().dataFolder().str() + "/ModFiles/");
-    EXPECT_EQ(&PrefsMgr::Store(), &run.app->platform().prefs());
+    ASSERT_NE(GameContext::current(), nullptr);
+    const GameServices& services = GameContext::current()->services();
+    EXPECT_EQ(services.root, &run.root());
+    EXPECT_EQ(PrefsMgr::Store(), &run.app->platform().prefs());
+    EXPECT_EQ(services.analytics, &run.app->platform().analytics());
     EXPECT_EQ(UltilsFuntion::GetScene(), &run.scene());
-    EXPECT_EQ(AutoDespawnLeaveGame::GetGameEvents(), run.root().gameEvents);
+    EXPECT_EQ(services.gameEvents, run.root().gameEvents.get());
+    EXPECT_EQ(run.app->config().targetFps, float(GameMgr::kTargetFrameRate));
   }
-  EXPECT_EQ(GameMgr::instance, nullptr);
-  EXPECT_EQ(UltilsFuntion::GetScene(), nullptr);
-  EXPECT_EQ(AutoDespawnLeaveGame::GetGameEvents(), nullptr);
-  EXPECT_FALSE(GameMgr::host.platform);
-  PrefsMgr::SetValue<std::int32_t>(PrefKeyDeclare::SessionPlay, 5);  // the in-memory store, not the dead one
-  EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 5);
+  EXPECT_EQ(GameMgr::instance(), nullptr);
+  EXPECT_EQ(GameContext::current(), nullptr);
+  EXPECT_FALSE(GameContext::OfferedHost().platform);
+  // Nothing reaches the dead store: the write is dropped and the read gives the default.
+  engine::log::Capture cap;
+  PrefsMgr::SetValue<std::int32_t>(PrefKeyDeclare::SessionPlay, 5);
+  EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 0);
+  EXPECT_TRUE(cap.contains("PrefsMgr.SetValue: no game is running"));
 }
 
 TEST_F(StartUpTest, AMissingSceneFileStartsNothing) {
@@ -113,7 +121,7 @@ TEST_F(StartUpTest, AMissingSceneFileStartsNothing) {
   GameRun run(data.path(), true, empty.root());
   const size_t roots = run.scene().rootCount();
   EXPECT_FALSE(run.Start());
-  EXPECT_EQ(GameMgr::instance, nullptr);
+  EXPECT_EQ(GameMgr::instance(), nullptr);
   EXPECT_EQ(run.scene().rootCount(), roots);
   EXPECT_TRUE(cap.contains("the game's scene \"Scenes/Main\" is missing or broken"));
 }
