@@ -152,6 +152,10 @@ void GameMgr::StartUp() {
     gameDataMgr = std::make_unique<GameDataMgr>(this);
     built("GameDataMgr");
   });
+  // The mod files saved in earlier runs, after the tables they refer to.
+  Guard("reading the mod files", [&] {
+    if (gameDataMgr) gameDataMgr->LoadDataMob();
+  });
   Guard("building UIMgr", [&] {
     uiMgr = std::make_unique<UIMgr>(this);
     built("UIMgr");

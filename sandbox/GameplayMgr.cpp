@@ -134,7 +134,7 @@ void GameplayMgr::StartCheckInputAction() {
 void GameplayMgr::StopCheckInputAction() { stopRoutine(corouInputAction); }
 
 engine::Routine GameplayMgr::ieCheckInputAction() {
-  // The touch gestures (drag, tap-to-drop, menus, pan and pinch) read their frame here.
+  // Runs once a frame while play lasts and reads nothing yet: no touch gesture is handled.
   for (;;) co_await engine::wait::nextFrame();
 }
 

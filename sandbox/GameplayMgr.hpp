@@ -48,7 +48,7 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // An item is new when the preferences and the new-item setting both say so.
   bool IsNewItem(ObjectID id) const;
 
-  // The per-frame touch-input loop; starting it again restarts it.
+  // The per-frame touch-input loop (it handles no gesture yet); starting it again restarts it.
   void StartCheckInputAction();
   void StopCheckInputAction();
 

@@ -15,6 +15,7 @@
 #include "framework/GameConfig.hpp"
 #include "framework/GameContext.hpp"
 #include "framework/GameDataMgr.hpp"
+#include "framework/FileUltil.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/PopupMgr.hpp"
@@ -192,6 +193,33 @@ TEST_F(StartUpTest, SessionsAreCountedAndTheFirstPlayIsMarkedOnEnteringHome) {
   ASSERT_TRUE(second.Start());
   EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
   EXPECT_EQ(second.app->platform().prefs().getInt("sessionPlay", -1), 2);
+}
+
+TEST_F(StartUpTest, AModFileSavedInOneRunIsInDataMobInTheNext) {
+  const std::string saved = "Tomato Boss." + std::string(GameConfig::ModExtension);
+  const std::string broken = "Half." + std::string(GameConfig::ModExtension);
+  {
+    GameRun first(data.path());
+    ASSERT_TRUE(first.Start());
+    EXPECT_TRUE(first.root().gameDataMgr->dataMob.empty());
+    // As the mod editor saves one, and a second one cut short.
+    ASSERT_TRUE(FileUltil::WriteFile(GameConfig::PathSaveModFile + saved,
+                                     std::string_view(R"({"idItem":27,"itemName":"Tomato Boss"})"), true));
+    ASSERT_TRUE(FileUltil::WriteFile(GameConfig::PathSaveModFile + broken, std::string_view(R"({"idItem":2)"), true));
+  }
+  engine::log::Capture cap;
+  GameRun second(data.path());
+  ASSERT_TRUE(second.Start());
+  const auto& mods = second.root().gameDataMgr->dataMob;
+  ASSERT_EQ(mods.size(), 1u);
+  EXPECT_EQ(mods[0]->itemName, "Tomato Boss");
+  EXPECT_EQ(mods[0]->idItem, ObjectID::TomatoMan);
+  std::vector<std::string> warnings;
+  for (const auto& line : cap.lines())
+    if (line.level == engine::log::Level::Warn && line.text.find(broken) != std::string::npos) warnings.push_back(line.text);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(GameConfig::PathSaveModFile + broken)) << "a broken mod file is kept";
+  EXPECT_TRUE(cap.contains("GameMgr: started; loading"));
 }
 
 TEST_F(StartUpTest, AClosedTutorialMarksItsFirstNineStepsDone) {
