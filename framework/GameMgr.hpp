@@ -97,7 +97,7 @@ class GameMgr : public engine::Component {
   // Set by the scene.
   engine::Ref<engine::GameObject> gameplayObject;
   // The managers, in the order the start-up builds them; they are destroyed in reverse,
-  // so none outlives one built before it.
+  // so each goes while the ones built before it still exist.
   std::unique_ptr<GeneralVariables> generalVariables;
   std::unique_ptr<PopupMgr> popupMgr;
   std::unique_ptr<AudioMgr> audioMgr;
@@ -110,7 +110,7 @@ class GameMgr : public engine::Component {
   std::unique_ptr<RemoteConfigMgr> remoteConfigMgr;
   std::unique_ptr<SpriteMgr> spriteMgr;
   OwnedAbove<SaveLoadMapMgr> saveLoadMapMgr;
-  // No such managers yet: these stay empty.
+  // Not built by the start-up: these stay empty.
   TutorialMgr* tutorialMgr = nullptr;
   NotificationMgr* notificationMgr = nullptr;
   ServerMgr* serverMgr = nullptr;
