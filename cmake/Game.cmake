@@ -1,13 +1,27 @@
-# tumble_game_folder(): adds every *.cpp of a game folder to tumble_game, and its
-# tests/*.cpp to test_game_<folder> (the engine has test_<module>).
+# The game's folders are libraries in one order, bottom to top (TUMBLE_GAME_FOLDERS in the top
+# CMakeLists.txt). tumble_game_folder() makes `game_<folder>` from every *.cpp of the folder,
+# linked to the engine and to the game folders built before it, never to one above; and
+# test_game_<folder> from its tests/*.cpp (the engine has test_<module>).
+#   tumble_game_folder(DEPS <extra libraries> DEFINITIONS <public compile definitions>)
 function(tumble_game_folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;DEFINITIONS" ${ARGN})
   get_filename_component(name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  get_property(below GLOBAL PROPERTY TUMBLE_GAME_LIBRARIES)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(srcs)
-    target_sources(tumble_game PRIVATE ${srcs})
+  if(NOT srcs)
+    message(STATUS "${name}/: no sources yet")
+    return()
   endif()
+  add_library(game_${name} STATIC ${srcs})
+  tumble_warnings(game_${name})
+  target_include_directories(game_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(game_${name} PUBLIC tumble_engine ${below} ${ARG_DEPS})
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(game_${name} PUBLIC ${ARG_DEFINITIONS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TUMBLE_GAME_LIBRARIES game_${name})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
-    tumble_test(test_game_${name} SOURCES ${tests} DEPS tumble_game)
+    tumble_test(test_game_${name} SOURCES ${tests} DEPS game_${name})
   endif()
 endfunction()

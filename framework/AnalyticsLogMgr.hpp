@@ -1,7 +1,9 @@
 #pragma once
 // The one door to the analytics and attribution services: named events with text
-// parameters, and the revenue of each advert shown. Start-up binds the platform's services;
-// until then (and after Unbind) events go nowhere. Nothing is reported back to the caller.
+// parameters, and the revenue of each advert shown. The services are those of the service
+// context (GameContext): the platform's under the game's root; a context without them
+// sends events nowhere, and without a context a call logs that no game is running. Nothing
+// is reported back to the caller.
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,11 +24,6 @@ class AnalyticsLogMgr {
   static constexpr std::string_view kAttributionSource = "local_mediation";
   // Written after each revenue report; it names no unit.
   static constexpr std::string_view kRevenueTrace = "AnalyticsLogMgr: advert revenue reported";
-
-  // Either may be null. `clock` stamps the revenue records (real seconds); empty: seconds
-  // since binding.
-  static void Bind(engine::Analytics* analytics, engine::Attribution* attribution, engine::RealClock clock = {});
-  static void Unbind() { Bind(nullptr, nullptr); }
 
   static void LogAnalyticsEvent(std::string_view customEventName);
   // One text parameter per pair, in the given order.

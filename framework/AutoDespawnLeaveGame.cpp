@@ -1,27 +1,31 @@
 #include "framework/AutoDespawnLeaveGame.hpp"
 
+#include "framework/GameContext.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/SimplePool.hpp"
 
 namespace VelmoFramework {
 
 namespace {
-GameEvents* g_gameEvents = nullptr;
+
+GameEvents* currentHub() {
+  GameContext* context = GameContext::current();
+  return context ? context->services().gameEvents : nullptr;
 }
 
-void AutoDespawnLeaveGame::SetGameEvents(GameEvents* gameEvents) { g_gameEvents = gameEvents; }
-GameEvents* AutoDespawnLeaveGame::GetGameEvents() { return g_gameEvents; }
+}  // namespace
 
 void AutoDespawnLeaveGame::onCreate() {
-  if (!g_gameEvents) return;
-  subscribedTo_ = g_gameEvents;
-  token_ = g_gameEvents->onResetGame.subscribe(this, [this] { SimplePool::Despawn(&gameObject(), false); });
+  GameEvents* hub = currentHub();
+  if (!hub) return;
+  subscribedTo_ = hub;
+  token_ = hub->onResetGame.subscribe(this, [this] { SimplePool::Despawn(&gameObject(), false); });
 }
 
 void AutoDespawnLeaveGame::onDestroy() {
   // The hub may have been replaced or torn down meanwhile; the subscription dies with this
   // component anyway, so only a hub that is still the one we joined is told.
-  if (subscribedTo_ && subscribedTo_ == g_gameEvents) subscribedTo_->onResetGame.unsubscribe(token_);
+  if (subscribedTo_ && subscribedTo_ == currentHub()) subscribedTo_->onResetGame.unsubscribe(token_);
   subscribedTo_ = nullptr;
 }
 

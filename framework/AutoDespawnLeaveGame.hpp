@@ -1,6 +1,7 @@
 #pragma once
 // Returns its object to the pool whenever the sandbox is reset. It subscribes to the reset
-// event once, when the object is created, and unsubscribes when it is destroyed.
+// event of the service context's hub (GameContext) once, when the object is created, and
+// unsubscribes when it is destroyed. Objects created while there is no hub never subscribe.
 #include "engine/core/event.hpp"
 #include "engine/core/object.hpp"
 
@@ -10,12 +11,6 @@ class GameEvents;
 
 class AutoDespawnLeaveGame : public engine::Component {
  public:
-  // The event hub the components subscribe to; the root sets it when it builds the hub and
-  // clears it before tearing the hub down. Objects created while it is unset never
-  // subscribe.
-  static void SetGameEvents(GameEvents* gameEvents);
-  static GameEvents* GetGameEvents();
-
   void onCreate() override;
   void onDestroy() override;
 

@@ -26,7 +26,7 @@ GameEvents::GameEvents(GameMgr* root, engine::Scene& scene, GeneralVariables& ge
   onRestart.setDefault([this] {
     generalVariables_->isPauseGame = false;
     UltilsFuntion::ChangeTimeScale(*scene_, 1.0f);
-    AdsMgr* ads = adsMgr_ ? adsMgr_ : (gameMgr ? gameMgr->adsMgr : nullptr);
+    AdsMgr* ads = adsMgr_ ? adsMgr_ : (gameMgr ? gameMgr->adsMgr.get() : nullptr);
     if (ads) ads->ShowAds(AdsNetwork::Mediation, AdsType::Banner, AdditionAdsType::General);
   });
 }

@@ -15,13 +15,12 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/screen.hpp"
 #include "framework/AdsMgr.hpp"
-#include "framework/AnalyticsLogMgr.hpp"
 #include "framework/AudioMgr.hpp"
-#include "framework/AutoDespawnLeaveGame.hpp"
 #include "framework/BaseUI.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEvents.hpp"
+#include "framework/GameplayFlow.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/LayermaskConfig.hpp"
 #include "framework/PopupMgr.hpp"
@@ -33,9 +32,6 @@
 #include "framework/SpriteMgr.hpp"
 #include "framework/TimeMgr.hpp"
 #include "framework/UIMgr.hpp"
-#include "framework/UltilsFuntion.hpp"
-#include "sandbox/SaveLoadMapMgr.hpp"
-#include "ui/UIHome.hpp"
 
 namespace VelmoFramework {
 
@@ -62,28 +58,33 @@ void GameMgr::RegisterTypes() {
   engine::TypeRegistry::add<PopupText>("PopupText");
 }
 
-GameMgr::~GameMgr() {
-  // The other components' destroy hooks of the same teardown have run by now; the
-  // managers go last to first, so none outlives one it was built with.
-  while (!owned_.empty()) owned_.pop_back();
-  if (instance == this) instance = nullptr;
+GameMgr* GameMgr::instance() {
+  GameContext* c = GameContext::current();
+  return c ? c->services().root : nullptr;
 }
 
+GameMgr::GameMgr() = default;
+// The other components' destroy hooks of the same teardown have run by now. The context
+// goes first (declared last), then the managers last to first.
+GameMgr::~GameMgr() = default;
+
 void GameMgr::onCreate() {
-  instance = this;
+  GameServices services;
+  services.root = this;
+  services.scene = &scene();
+  services.host = GameContext::OfferedHost();
+  if (engine::Platform* platform = services.host.platform) {
+    services.prefs = &platform->prefs();
+    services.analytics = &platform->analytics();
+    services.attribution = &platform->attribution();
+    services.clock = [platform] { return platform->realTime(); };
+  }
+  context_ = std::make_unique<GameContext>(std::move(services));
   if (runStartUp) StartUp();
 }
 
 void GameMgr::onDestroy() {
-  if (!startedUp_) return;
-  OnApplicationQuit();
-  // The services handed over at start-up die with the application; nothing may reach
-  // them through the static doors afterwards.
-  if (AutoDespawnLeaveGame::GetGameEvents() == gameEvents) AutoDespawnLeaveGame::SetGameEvents(nullptr);
-  AnalyticsLogMgr::Unbind();
-  if (UltilsFuntion::GetScene() == &scene()) UltilsFuntion::SetScene(nullptr);
-  if (host.platform && &PrefsMgr::Store() == &host.platform->prefs()) PrefsMgr::SetStore(nullptr);
-  host = GameHost{};
+  if (startedUp_) OnApplicationQuit();
 }
 
 template <class F>
@@ -100,77 +101,76 @@ void GameMgr::Guard(const char* what, F&& step) {
 void GameMgr::StartUp() {
   startedUp_ = true;
   engine::Scene& s = scene();
-  engine::Platform* platform = host.platform;
+  engine::Platform* platform = context_->services().host.platform;
 
-  // 1. The instance is set; the mod-file folder; the services the static doors use. There
-  // is one scene, so surviving scene loads needs nothing.
+  // 1. The instance and the service context are set (the creation step); the mod-file
+  // folder. There is one scene, so surviving scene loads needs nothing.
   GameConfig::PathSaveModFile = (platform ? platform->dataFolder().str() : std::string(".")) + "/ModFiles/";
   LayermaskConfig::InstallLayers();
-  UltilsFuntion::SetScene(&s);
-  if (platform) {
-    PrefsMgr::SetStore(&platform->prefs());
-    AnalyticsLogMgr::Bind(&platform->analytics(), &platform->attribution(),
-                          [platform] { return platform->realTime(); });
-  }
   TimeMgr::Reset();
 
   // 2. The managers, each given the root, in this order.
   auto built = [](std::string_view name) { engine::log::info("GameMgr: built " + std::string(name)); };
   Guard("building GeneralVariables", [&] {
-    generalVariables = Adopt(std::make_unique<GeneralVariables>(this, s.time().time()));
+    generalVariables = std::make_unique<GeneralVariables>(this, s.time().time());
     built("GeneralVariables");
   });
   Guard("building PopupMgr", [&] {
-    popupMgr = Adopt(std::make_unique<PopupMgr>(this, s));
+    popupMgr = std::make_unique<PopupMgr>(this, s);
     built("PopupMgr");
   });
   Guard("building AudioMgr", [&] {
-    audioMgr = Adopt(std::make_unique<AudioMgr>(this, s, &engine::Audio::mixer()));
+    audioMgr = std::make_unique<AudioMgr>(this, s, &engine::Audio::mixer());
     built("AudioMgr");
   });
   Guard("building PrefabsMgr", [&] {
-    prefabMgr = Adopt(std::make_unique<PrefabsMgr>(this, s));
+    prefabMgr = std::make_unique<PrefabsMgr>(this, s);
     built("PrefabsMgr");
   });
   Guard("building SceneMgr", [&] {
-    sceneMgr = Adopt(std::make_unique<SceneMgr>(this));
+    sceneMgr = std::make_unique<SceneMgr>(this);
     built("SceneMgr");
   });
   Guard("building GameEvents", [&] {
     if (!generalVariables) throw std::runtime_error("no session state");
     // The advert manager comes next; the restart default finds it through the root.
-    gameEvents = Adopt(std::make_unique<GameEvents>(this, s, *generalVariables));
-    AutoDespawnLeaveGame::SetGameEvents(gameEvents);
+    gameEvents = std::make_unique<GameEvents>(this, s, *generalVariables);
+    context_->services().gameEvents = gameEvents.get();
     built("GameEvents");
   });
   Guard("building AdsMgr", [&] {
     AdsContext context;
     context.sdk = platform ? &platform->adverts() : nullptr;
     context.scene = &s;
-    context.generalVariables = generalVariables;
-    context.remoteConfig = [this]() -> const RemoteConfigMgr* { return remoteConfigMgr; };
+    context.generalVariables = generalVariables.get();
+    context.remoteConfig = [this]() -> const RemoteConfigMgr* { return remoteConfigMgr.get(); };
     context.config = AdsConfig::Load();
-    adsMgr = Adopt(std::make_unique<AdsMgr>(this, std::move(context)));
+    adsMgr = std::make_unique<AdsMgr>(this, std::move(context));
     built("AdsMgr");
   });
   Guard("building GameDataMgr", [&] {
-    gameDataMgr = Adopt(std::make_unique<GameDataMgr>(this));
+    gameDataMgr = std::make_unique<GameDataMgr>(this);
     built("GameDataMgr");
   });
+  // The mod files saved in earlier runs, after the tables they refer to.
+  Guard("reading the mod files", [&] {
+    if (gameDataMgr) gameDataMgr->LoadDataMob();
+  });
   Guard("building UIMgr", [&] {
-    uiMgr = Adopt(std::make_unique<UIMgr>(this));
+    uiMgr = std::make_unique<UIMgr>(this);
     built("UIMgr");
   });
   Guard("building RemoteConfigMgr", [&] {
-    remoteConfigMgr = Adopt(std::make_unique<RemoteConfigMgr>(this));
+    remoteConfigMgr = std::make_unique<RemoteConfigMgr>(this);
     built("RemoteConfigMgr");
   });
   Guard("building SpriteMgr", [&] {
-    spriteMgr = Adopt(std::make_unique<SpriteMgr>(this));
+    spriteMgr = std::make_unique<SpriteMgr>(this);
     built("SpriteMgr");
   });
   Guard("building SaveLoadMapMgr", [&] {
-    saveLoadMapMgr = Adopt(std::make_unique<SaveLoadMapMgr>(this));
+    if (!factories.saveLoadMapMgr) throw std::runtime_error("no game folder registered it");
+    saveLoadMapMgr = factories.saveLoadMapMgr(this);
     built("SaveLoadMapMgr");
   });
   TimeMgr::MarkStartUp(s.time().time(), static_cast<float>(s.time().realTime()));
@@ -215,8 +215,9 @@ engine::Vec2i GameMgr::ResolutionFor(int width, int height, float p) {
 }
 
 void GameMgr::Setresolution(float percentDefResolution) {
-  // The app's loop paces itself to the target rate (90 unless told otherwise); the window
-  // is left as the user sized it and only the internal render size follows the rule.
+  // The app's loop paces itself to the target rate; the window is left as the user sized it
+  // and only the internal render size follows the rule.
+  if (context_ && context_->services().host.setTargetFrameRate) context_->services().host.setTargetFrameRate(kTargetFrameRate);
   const engine::Vec2i window = engine::Screen::windowSize();
   const engine::Vec2i size = ResolutionFor(window.x, window.y, percentDefResolution);
   engine::Screen::setSize(size.x, size.y);
@@ -236,7 +237,7 @@ void GameMgr::SetGameConfig() {
 }
 
 engine::Routine GameMgr::ieCheckInitAdsRemote() {
-  engine::Platform* platform = host.platform;
+  engine::Platform* platform = context_->services().host.platform;
   while (!platform || !platform->reachability().online()) co_await engine::wait::nextFrame();
   engine::log::info("GameMgr: the device has a network; starting the adverts");
   if (remoteConfigMgr) remoteConfigMgr->UpdateConfig();
@@ -279,14 +280,14 @@ void GameMgr::EnterHome() {
     gameDataMgr->LoadDataItemNew();
   });
   Guard("building the new-item strip", [&] {
-    if (uiMgr && uiMgr->uiHome) uiMgr->uiHome->LoadItemNew();
+    if (uiMgr && uiMgr->homeScreen) uiMgr->homeScreen->LoadItemNew();
     else engine::log::error("GameMgr: no home screen to build the new-item strip on");
   });
 }
 
 void GameMgr::QuitApplication() {
   engine::log::info("GameMgr: quit");
-  if (host.quit) host.quit();
+  if (context_ && context_->services().host.quit) context_->services().host.quit();
 }
 
 void GameMgr::OnApplicationQuit() {

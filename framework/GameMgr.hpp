@@ -1,9 +1,10 @@
 #pragma once
 // The root object and service locator: one per application, reached by all code as
-// GameMgr::instance. It owns the managers for the application's lifetime (each built with
-// the root and adopted in start-up order, released in reverse order) and offers the
-// program's small timing services. Its routines run on the root object, so they outlive
-// the screens and objects that start them.
+// GameMgr::instance(). It owns the managers for the application's lifetime as members,
+// built in start-up order and destroyed in reverse, and offers the program's small timing
+// services. Its routines run on the root object, so they outlive the screens and objects
+// that start them. From its creation step until it is destroyed it holds the game's
+// service context (GameContext), which every static call form goes through.
 //
 // The game scene's root has `runStartUp` set: its creation step then builds every manager,
 // shows the loading overlay and, after just over 4 s of real time, enters the home screen.
@@ -12,17 +13,17 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "engine/assets/resources.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/routine.hpp"
+#include "framework/GameContext.hpp"
 
 namespace engine {
 class Camera;
-class Platform;
 }
 
 namespace VelmoFramework {
@@ -33,6 +34,7 @@ class GameDataMgr;
 class GameEvents;
 class GameplayMgr;
 class GeneralVariables;
+class IGameplayFlow;
 class MaterialMgr;
 class NotificationMgr;
 class PopupMgr;
@@ -48,12 +50,29 @@ class UIMgr;
 // A template load in progress: done() and result() (the prototype, empty when missing).
 using TemplateRequest = std::shared_ptr<engine::LoadRequest<engine::Ref<engine::GameObject>>>;
 
-// What the root needs of the application around it; StartGame fills it before the scene
-// loads. Without a platform the preferences stay in memory, the device never has a network
-// and there are no adverts; without `quit` a quit request only logs.
-struct GameHost {
-  engine::Platform* platform = nullptr;
-  std::function<void()> quit;
+// Owns a manager whose class lives in a game folder above the framework: that folder
+// builds it (GameMgr::factories) and hands its own deleter along, so the root owns it
+// without seeing its definition.
+template <class T>
+struct OwnedAboveDeleter {
+  void (*destroy)(T*) = nullptr;
+  void operator()(T* p) const {
+    if (destroy) destroy(p);
+  }
+};
+template <class T>
+using OwnedAbove = std::unique_ptr<T, OwnedAboveDeleter<T>>;
+
+// For the folder that defines T.
+template <class T, class... Args>
+OwnedAbove<T> MakeOwnedAbove(Args&&... args) {
+  return OwnedAbove<T>(new T(std::forward<Args>(args)...), OwnedAboveDeleter<T>{[](T* p) { delete p; }});
+}
+
+// How the root builds the managers of the folders above it; each folder sets its own in
+// its registrations. One left unset leaves its field empty and logs.
+struct ManagerFactories {
+  OwnedAbove<SaveLoadMapMgr> (*saveLoadMapMgr)(GameMgr* root) = nullptr;
 };
 
 class GameMgr : public engine::Component {
@@ -66,35 +85,40 @@ class GameMgr : public engine::Component {
   // Registers the root and the screen components by name for templates and scenes.
   static void RegisterTypes();
 
-  // The root, set by its creation step; null once it is gone.
-  static inline GameMgr* instance = nullptr;
-  // Read by the creation step of a root that runs the start-up; cleared when it goes.
-  static inline GameHost host;
+  // The root of the service context in use; null without one (before the root's creation
+  // step, after it is destroyed, or under a context a test made).
+  static GameMgr* instance();
+  // Set by the folders above the framework in their registrations.
+  static inline ManagerFactories factories;
 
-  GameMgr() = default;
+  GameMgr();
   ~GameMgr() override;
 
   // Set by the scene.
   engine::Ref<engine::GameObject> gameplayObject;
-  // The managers, in declaration order; each is owned by the root once adopted.
-  GeneralVariables* generalVariables = nullptr;
-  AdsMgr* adsMgr = nullptr;
-  AudioMgr* audioMgr = nullptr;
-  PopupMgr* popupMgr = nullptr;
-  SceneMgr* sceneMgr = nullptr;
-  GameEvents* gameEvents = nullptr;
-  TutorialMgr* tutorialMgr = nullptr;  // stays empty
-  GameDataMgr* gameDataMgr = nullptr;
-  UIMgr* uiMgr = nullptr;
-  PrefabsMgr* prefabMgr = nullptr;
-  NotificationMgr* notificationMgr = nullptr;  // stays empty
-  ServerMgr* serverMgr = nullptr;              // stays empty
-  RemoteConfigMgr* remoteConfigMgr = nullptr;
-  SpriteMgr* spriteMgr = nullptr;
-  MaterialMgr* materialMgr = nullptr;  // stays empty
-  // Stored by GameplayMgr itself when the gameplay root becomes active.
+  // The managers, in the order the start-up builds them; they are destroyed in reverse,
+  // so each goes while the ones built before it still exist.
+  std::unique_ptr<GeneralVariables> generalVariables;
+  std::unique_ptr<PopupMgr> popupMgr;
+  std::unique_ptr<AudioMgr> audioMgr;
+  std::unique_ptr<PrefabsMgr> prefabMgr;
+  std::unique_ptr<SceneMgr> sceneMgr;
+  std::unique_ptr<GameEvents> gameEvents;
+  std::unique_ptr<AdsMgr> adsMgr;
+  std::unique_ptr<GameDataMgr> gameDataMgr;
+  std::unique_ptr<UIMgr> uiMgr;
+  std::unique_ptr<RemoteConfigMgr> remoteConfigMgr;
+  std::unique_ptr<SpriteMgr> spriteMgr;
+  OwnedAbove<SaveLoadMapMgr> saveLoadMapMgr;
+  // Not built by the start-up: these stay empty.
+  TutorialMgr* tutorialMgr = nullptr;
+  NotificationMgr* notificationMgr = nullptr;
+  ServerMgr* serverMgr = nullptr;
+  MaterialMgr* materialMgr = nullptr;
+  // Stored by GameplayMgr itself when the gameplay root becomes active; the framework's
+  // own calls (entering play, going home) reach the same object as `gameplayFlow`.
   engine::Ref<GameplayMgr> gameplayMgr;
-  SaveLoadMapMgr* saveLoadMapMgr = nullptr;
+  engine::Ref<IGameplayFlow> gameplayFlow;
   // Set by the scene.
   engine::Ref<engine::Camera> mainCamera;
   std::int32_t _totalLoadAsync = 0;
@@ -108,8 +132,8 @@ class GameMgr : public engine::Component {
   // Visible size in world units: height twice the camera's orthographic size, width in the
   // screen's proportion.
   void SetGameConfig();
-  // Targets 90 frames a second and sets the internal render size (the window keeps the
-  // size the user gave it).
+  // Sets the app's target rate to 90 frames a second and the internal render size (the
+  // window keeps the size the user gave it).
   void Setresolution(float percentDefResolution);
   // The render size for a screen: below 1080 pixels wide (after the factor) the scaled
   // size, otherwise 1080 wide with the height in proportion. Halves round to even.
@@ -120,15 +144,6 @@ class GameMgr : public engine::Component {
   // The clean-quit step: adds this session's game time to the stored total play time and
   // stops the crash reporter. Runs once; the root's teardown runs it on every clean quit.
   void OnApplicationQuit();
-
-  // Takes ownership of a manager until the root goes; returns it for its field:
-  //   popupMgr = Adopt(std::make_unique<PopupMgr>(this, scene()));
-  template <class T>
-  T* Adopt(std::unique_ptr<T> manager) {
-    T* p = manager.get();
-    if (p) owned_.push_back(std::shared_ptr<void>(std::move(manager)));
-    return p;
-  }
 
   // After `seconds` of wall-clock time (through pause and background) the callback runs on
   // the frame loop. An exception it throws is logged and goes no further. Calls still
@@ -173,9 +188,11 @@ class GameMgr : public engine::Component {
                               std::function<void()> callbackDone);
   engine::Routine ieLoadObjectAsync(std::string path, std::function<void(const TemplateRequest&)> callback);
 
-  std::vector<std::shared_ptr<void>> owned_;  // in adoption order
   bool startedUp_ = false;
   bool quitDone_ = false;
+  // Declared last, so it goes first: while the managers are destroyed no static form
+  // reaches this root.
+  std::unique_ptr<GameContext> context_;
 };
 
 }  // namespace VelmoFramework

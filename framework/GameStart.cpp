@@ -14,13 +14,18 @@ bool StartGame(engine::App& app) {
   // Objects of the scene file name their layers, so the names come first.
   LayermaskConfig::InstallLayers();
   engine::App* host = &app;
-  GameMgr::host = GameHost{&app.platform(), [host] { host->requestQuit(); }};
-  if (!engine::TemplateLibrary::of(app.scene()).loadScene(kGameScenePath)) {
-    GameMgr::host = GameHost{};
+  bool loaded = false;
+  {
+    // The root takes the host in its creation step, during the load.
+    GameContext::HostOffer offer(GameHost{&app.platform(), [host] { host->requestQuit(); },
+                                          [host](int fps) { host->setTargetFps(float(fps)); }});
+    loaded = engine::TemplateLibrary::of(app.scene()).loadScene(kGameScenePath);
+  }
+  if (!loaded) {
     engine::log::error("the game's scene \"" + std::string(kGameScenePath) + "\" is missing or broken");
     return false;
   }
-  if (!GameMgr::instance) {
+  if (!GameMgr::instance()) {
     engine::log::error("the game's scene \"" + std::string(kGameScenePath) + "\" has no GameMgr root");
     return false;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Starts the game in an application: hands the root the platform's services, then loads
+// Starts the game in an application: offers the root the platform's services, then loads
 // the game's scene, whose root runs the start-up in its creation step. Run the type
 // registrations (engine and RegisterGameTypes) first.
 #include <string_view>

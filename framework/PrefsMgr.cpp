@@ -1,27 +1,12 @@
 #include "framework/PrefsMgr.hpp"
 
+#include "framework/GameContext.hpp"
+
 namespace VelmoFramework {
 
-namespace {
-
-engine::Preferences*& CurrentStore() {
-  static engine::Preferences* store = nullptr;
-  return store;
-}
-
-// Stands in until the root hands over the platform's store; nothing flushes it.
-engine::Preferences& MemoryStore() {
-  static engine::Preferences memory{std::filesystem::path()};
-  return memory;
-}
-
-}  // namespace
-
-void PrefsMgr::SetStore(engine::Preferences* store) { CurrentStore() = store; }
-
-engine::Preferences& PrefsMgr::Store() {
-  engine::Preferences* store = CurrentStore();
-  return store ? *store : MemoryStore();
+engine::Preferences* PrefsMgr::Store(std::string_view caller) {
+  GameContext* context = GameContext::require(caller);
+  return context ? &context->prefs() : nullptr;
 }
 
 }  // namespace VelmoFramework

@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/core/text.hpp"
@@ -25,10 +26,10 @@ class PrefsMgr {
  public:
   PrefsMgr() = delete;
 
-  // The root hands over the platform's store at start-up. Until then, and after
-  // SetStore(nullptr), an in-memory store that is never written to disk is used.
-  static void SetStore(engine::Preferences* store);
-  static engine::Preferences& Store();
+  // The store of the service context (GameContext): the platform's under the game's root,
+  // an in-memory one under a bare root. Without a context: null, with a warning naming
+  // `caller`; reads then give the key's default and writes are dropped.
+  static engine::Preferences* Store(std::string_view caller = "PrefsMgr");
 
   template <class T, class... Args>
   static T GetValue(PrefKeyDeclare key, const Args&... args);
@@ -50,7 +51,10 @@ class PrefsMgr {
   static int TotalShowRate() { return GetValue<int>(PrefKeyDeclare::TotalShowRate); }
   static void SetTotalShowRate(int count) { SetValue<int>(PrefKeyDeclare::TotalShowRate, count); }
   // New until the item's "newitem_" key exists; nothing writes that key yet.
-  static bool IsNewItem(ObjectID id) { return !Store().has(PrefConfig::KeyOf(PrefKeyDeclare::NewItem, id)); }
+  static bool IsNewItem(ObjectID id) {
+    const engine::Preferences* store = Store("PrefsMgr.IsNewItem");
+    return !store || !store->has(PrefConfig::KeyOf(PrefKeyDeclare::NewItem, id));
+  }
   // A tap on a new item leaves its mark: the catalogue clears it on its own.
   static void ClickNewItem(ObjectID) {}
 
@@ -65,15 +69,17 @@ template <class T, class... Args>
 T PrefsMgr::GetValue(PrefKeyDeclare key, const Args&... args) {
   const PrefKeyInfo& info = PrefConfig::Info(key);
   const std::string k = PrefConfig::KeyOf(key, args...);
-  engine::Preferences& store = Store();
+  const engine::Preferences* store = Store("PrefsMgr.GetValue");
   if constexpr (std::is_same_v<T, bool>) {
-    return store.has(k);
+    return store && store->has(k);
   } else if constexpr (isInt32<T>) {
-    return store.getInt(k, engine::parseInt<std::int32_t>(info.defaultValue).value_or(0));
+    const std::int32_t fallback = engine::parseInt<std::int32_t>(info.defaultValue).value_or(0);
+    return store ? store->getInt(k, fallback) : fallback;
   } else if constexpr (std::is_same_v<T, float>) {
-    return store.getFloat(k, engine::parseFloat(info.defaultValue).value_or(0.0f));
+    const float fallback = engine::parseFloat(info.defaultValue).value_or(0.0f);
+    return store ? store->getFloat(k, fallback) : fallback;
   } else {
-    const std::string text = store.has(k) ? store.getString(k) : std::string(info.defaultValue);
+    const std::string text = store && store->has(k) ? store->getString(k) : std::string(info.defaultValue);
     if constexpr (std::is_same_v<T, std::string>) {
       return text;
     } else if constexpr (std::is_same_v<T, double>) {
@@ -90,19 +96,20 @@ T PrefsMgr::GetValue(PrefKeyDeclare key, const Args&... args) {
 template <class T, class... Args>
 void PrefsMgr::SetValue(PrefKeyDeclare key, const T& value, const Args&... args) {
   const std::string k = PrefConfig::KeyOf(key, args...);
-  engine::Preferences& store = Store();
+  engine::Preferences* store = Store("PrefsMgr.SetValue");
+  if (!store) return;
   if constexpr (std::is_same_v<T, bool>) {
-    store.setString(k, engine::formatBool(value));
+    store->setString(k, engine::formatBool(value));
   } else if constexpr (isInt32<T>) {
-    store.setInt(k, value);
+    store->setInt(k, value);
   } else if constexpr (std::is_same_v<T, float>) {
-    store.setFloat(k, value);
+    store->setFloat(k, value);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    store.setString(k, value);
+    store->setString(k, value);
   } else if constexpr (std::is_same_v<T, double>) {
-    store.setString(k, engine::formatDouble(value));
+    store->setString(k, engine::formatDouble(value));
   } else if constexpr (std::is_integral_v<T>) {
-    store.setString(k, engine::formatInt(value));
+    store->setString(k, engine::formatInt(value));
   } else {
     static_assert(sizeof(T) == 0, "preferences hold ints, floats, bools, doubles, integers and text");
   }

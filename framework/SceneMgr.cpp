@@ -9,7 +9,7 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/TimeMgr.hpp"
 #include "framework/UltilsFuntion.hpp"
-#include "sandbox/GameplayMgr.hpp"
+#include "framework/GameplayFlow.hpp"
 
 namespace VelmoFramework {
 
@@ -18,7 +18,7 @@ void SceneMgr::LoadSceneHome() {
   engine::log::info("SceneMgr: home");
   engine::Scene& scene = gameMgr->scene();
   UltilsFuntion::ChangeTimeScale(scene, 1.0f);
-  if (PopupMgr* popups = gameMgr->popupMgr) {
+  if (PopupMgr* popups = gameMgr->popupMgr.get()) {
     popups->ActiveCanvasHome();
     popups->DeactiveCanvasGameplay();
     popups->ShowPopup(UIName::UIHome, CanvasType::CanvasMainHome);
@@ -28,19 +28,19 @@ void SceneMgr::LoadSceneHome() {
   }
   StopWatchers();
   corouCheckInputHome = gameMgr->startRoutine(ieCheckInputHome());
-  if (GameplayMgr* gameplay = gameMgr->gameplayMgr.get()) gameplay->ResetGame();
+  if (IGameplayFlow* gameplay = gameMgr->gameplayFlow.get()) gameplay->ResetGame();
   else engine::log::error("SceneMgr: no GameplayMgr to reset");
 }
 
 void SceneMgr::LoadGameplay() {
   if (!gameMgr) return;
-  GeneralVariables* vars = gameMgr->generalVariables;
+  GeneralVariables* vars = gameMgr->generalVariables.get();
   const int map = vars ? vars->mapSelected : 0;
   engine::log::info("SceneMgr: play on map " + engine::formatInt(map));
   engine::Scene& scene = gameMgr->scene();
   UltilsFuntion::ChangeTimeScale(scene, 1.0f);
   TimeMgr::lastTimeShowInter = scene.time().time();
-  if (PopupMgr* popups = gameMgr->popupMgr) {
+  if (PopupMgr* popups = gameMgr->popupMgr.get()) {
     popups->ActiveCanvasGameplay();
     popups->DeactiveCanvasHome();
     popups->HidePopUp(UIName::UIHome);
@@ -49,7 +49,7 @@ void SceneMgr::LoadGameplay() {
   if (vars) vars->isLockGameplay = false;
   StopWatchers();
   corouCheckInputGameplay = gameMgr->startRoutine(ieCheckInputGameplay());
-  if (GameplayMgr* gameplay = gameMgr->gameplayMgr.get()) gameplay->EnterGame(map);
+  if (IGameplayFlow* gameplay = gameMgr->gameplayFlow.get()) gameplay->EnterGame(map);
   else engine::log::error("SceneMgr: no GameplayMgr to enter play with");
 }
 

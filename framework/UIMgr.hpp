@@ -13,12 +13,24 @@ class UITutorial;
 class UIControllHuman;
 class UIModEditor;
 
+// What the start-up asks of the home screen, which lives in a folder above: UIHome
+// implements it and stores itself as UIMgr::homeScreen next to uiHome.
+class IHomeScreen {
+ public:
+  // Builds the home screen's new-item strip.
+  virtual void LoadItemNew() = 0;
+
+ protected:
+  ~IHomeScreen() = default;
+};
+
 class UIMgr {
  public:
   explicit UIMgr(GameMgr* root) : gameMgr(root) {}
 
   GameMgr* gameMgr = nullptr;
   engine::Ref<UIHome> uiHome;
+  engine::Ref<IHomeScreen> homeScreen;
   engine::Ref<UIGameplay> uiGameplay;
   engine::Ref<UITutorial> uiTutorial;
   engine::Ref<UIControllHuman> uiControllHuman;

@@ -12,22 +12,26 @@
 #include "engine/render/renderer.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "framework/GameContext.hpp"
 
 namespace VelmoFramework {
 
 namespace {
-engine::Scene* gScene = nullptr;
 
 engine::Scene* boundScene(std::string_view caller) {
-  if (!gScene) engine::log::error(std::string(caller) + ": no scene bound to UltilsFuntion");
-  return gScene;
+  GameContext* context = GameContext::require(caller);
+  if (!context) return nullptr;
+  if (!context->services().scene) engine::log::error(std::string(caller) + ": the game's context has no scene");
+  return context->services().scene;
 }
 
 constexpr float kStepAtScaleOne = 0.02f;
 }  // namespace
 
-void UltilsFuntion::SetScene(engine::Scene* scene) { gScene = scene; }
-engine::Scene* UltilsFuntion::GetScene() { return gScene; }
+engine::Scene* UltilsFuntion::GetScene() {
+  GameContext* context = GameContext::current();
+  return context ? context->services().scene : nullptr;
+}
 
 // --- Time and angles ---------------------------------------------------------------------
 

@@ -64,9 +64,8 @@ class UltilsFuntion : public UltilsFuntionImage {
   UltilsFuntion() = delete;
 
   // --- The scene of the parameterless forms -------------------------------------------
-  // The root sets it at start-up (tests set their own); null until then, and those forms
-  // then log an error and do nothing.
-  static void SetScene(engine::Scene* scene);
+  // The scene of the service context (GameContext); null without one, and those forms
+  // then log and do nothing (or return false).
   static engine::Scene* GetScene();
 
   // --- Time and angles ----------------------------------------------------------------

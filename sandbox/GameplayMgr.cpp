@@ -34,9 +34,11 @@ std::array<int, GameplayMgr::kHumanLayerCount> GameplayMgr::HumanLayers() {
 }
 
 void GameplayMgr::onCreate() {
-  GameMgr* root = GameMgr::instance;
-  if (root) root->gameplayMgr = engine::Ref<GameplayMgr>(this);
-  else engine::log::error("GameplayMgr: created before the root");
+  GameMgr* root = GameMgr::instance();
+  if (root) {
+    root->gameplayMgr = engine::Ref<GameplayMgr>(this);
+    root->gameplayFlow = engine::Ref<IGameplayFlow>(this);
+  } else engine::log::error("GameplayMgr: created before the root");
 
   mainCam = root ? root->mainCamera : engine::Ref<engine::Camera>();
   if (!mainCam) mainCam = engine::Ref<engine::Camera>(engine::Camera::main(scene()));
@@ -52,7 +54,7 @@ void GameplayMgr::onCreate() {
 
 void GameplayMgr::EnterGame(int indexMap) {
   ResetGame();
-  GameMgr* root = GameMgr::instance;
+  GameMgr* root = GameMgr::instance();
   const MapName map = static_cast<MapName>(indexMap);
   engine::log::info("GameplayMgr: entering " + ResourceKey(map).ToString());
   engine::GameObject* prefab = nullptr;
@@ -78,7 +80,7 @@ void GameplayMgr::EnterGame(int indexMap) {
 }
 
 void GameplayMgr::ResetGame() {
-  GameMgr* root = GameMgr::instance;
+  GameMgr* root = GameMgr::instance();
   isClearLiving = false;
   if (root && root->generalVariables) {
     root->generalVariables->isPauseGame = false;
@@ -105,7 +107,7 @@ void GameplayMgr::ClearEverything() {
   for (auto& [obj, id] : allObjects)
     if (engine::GameObject* o = obj.get()) scene().destroy(o);
   layerHumanAvailables.assign(configLayerHuman.begin(), configLayerHuman.end());
-  GameMgr* root = GameMgr::instance;
+  GameMgr* root = GameMgr::instance();
   if (root && root->gameEvents && root->gameEvents->onResetGame.hasSubscribers()) root->gameEvents->onResetGame.raise();
   allObjects.clear();
 }
@@ -119,7 +121,7 @@ void GameplayMgr::AddObjectToList(engine::GameObject* obj, std::optional<Resourc
 }
 
 bool GameplayMgr::IsNewItem(ObjectID id) const {
-  GameMgr* root = GameMgr::instance;
+  GameMgr* root = GameMgr::instance();
   return PrefsMgr::IsNewItem(id) && root && root->gameDataMgr && root->gameDataMgr->IsNewItem(id);
 }
 
@@ -132,7 +134,7 @@ void GameplayMgr::StartCheckInputAction() {
 void GameplayMgr::StopCheckInputAction() { stopRoutine(corouInputAction); }
 
 engine::Routine GameplayMgr::ieCheckInputAction() {
-  // The touch gestures (drag, tap-to-drop, menus, pan and pinch) read their frame here.
+  // Runs once a frame while play lasts and reads nothing yet: no touch gesture is handled.
   for (;;) co_await engine::wait::nextFrame();
 }
 

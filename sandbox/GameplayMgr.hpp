@@ -1,6 +1,6 @@
 #pragma once
 // The sandbox controller: one component on the scene's gameplay root, reached as
-// GameMgr::instance->gameplayMgr. It owns the registry of everything placed in the arena
+// GameMgr::instance()->gameplayMgr. It owns the registry of everything placed in the arena
 // and the pool of the 13 human layers, enters play on an arena and empties the sandbox
 // again. The gameplay root is inactive in the scene until the root activates it, so this
 // component is created only once the root and its managers exist.
@@ -15,6 +15,7 @@
 #include "engine/core/ref.hpp"
 #include "engine/core/routine.hpp"
 #include "framework/GameEnums.hpp"
+#include "framework/GameplayFlow.hpp"
 #include "framework/PrefabConfig.hpp"
 
 namespace engine {
@@ -27,7 +28,7 @@ class NewItemUI;
 
 ENGINE_ENUM(HandPointerDownResult, std::int32_t, (None)(Object)(ItemUI)(Move)(MultilSelect))
 
-class GameplayMgr : public engine::Component {
+class GameplayMgr : public engine::Component, public IGameplayFlow {
  public:
   static constexpr int kHumanLayerCount = 13;
 
@@ -36,10 +37,10 @@ class GameplayMgr : public engine::Component {
 
   // Enter play on arena `indexMap` (a MapName): the sandbox is reset, the arena is taken
   // from the pool at the origin, its bounds are copied and the touch-input loop starts.
-  void EnterGame(int indexMap);
+  void EnterGame(int indexMap) override;
   // Leave play: pause and slow motion off, time scale 1, every placed object destroyed,
   // human layers freed, the reset event fired, the arena back in the pool.
-  void ResetGame();
+  void ResetGame() override;
   // Destroys every registered object, frees all 13 human layers and fires the reset event.
   void ClearEverything();
   // Registers a placed root object with its id (an ObjectID or PrefabName), or none.
@@ -47,7 +48,7 @@ class GameplayMgr : public engine::Component {
   // An item is new when the preferences and the new-item setting both say so.
   bool IsNewItem(ObjectID id) const;
 
-  // The per-frame touch-input loop; starting it again restarts it.
+  // The per-frame touch-input loop (it handles no gesture yet); starting it again restarts it.
   void StartCheckInputAction();
   void StopCheckInputAction();
 

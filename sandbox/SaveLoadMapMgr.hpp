@@ -1,6 +1,7 @@
 #pragma once
-// Saved maps: the arena's placed objects written to and read from numbered files in the
-// persistent data folder. Built by the root at start-up, last of its managers.
+// The saved-map manager: built by the root at start-up, last of its managers (through the
+// factory the sandbox registers), and holding only the root so far. Nothing is saved or
+// loaded yet.
 namespace VelmoFramework {
 
 class GameMgr;

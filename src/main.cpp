@@ -7,7 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/ui/gallery.hpp"
 #include "framework/GameStart.hpp"
-#include "framework/GameTypes.hpp"
+#include "src/GameLayers.hpp"
 #include "src/demo.hpp"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,7 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/PrefsMgr.hpp"
 #include "framework/SceneMgr.hpp"
-#include "framework/tests/game_fixture.hpp"
+#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "testing/temp_folder.hpp"
 #include "ui/PopupSettingGameplay.hpp"

@@ -12,7 +12,7 @@
 #include "framework/GeneralVariables.hpp"
 #include "framework/SceneMgr.hpp"
 #include "framework/UIMgr.hpp"
-#include "framework/tests/game_fixture.hpp"
+#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "testing/temp_folder.hpp"
 #include "ui/NewItemUI.hpp"

@@ -13,7 +13,7 @@ void NewItemUI::onCreate() {
 }
 
 bool NewItemUI::IsNewItem(ObjectID id) {
-  const GameMgr* root = GameMgr::instance;
+  const GameMgr* root = GameMgr::instance();
   return PrefsMgr::IsNewItem(id) && root && root->gameDataMgr && root->gameDataMgr->IsNewItem(id);
 }
 

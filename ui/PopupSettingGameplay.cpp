@@ -65,7 +65,7 @@ void PopupSettingGameplay::OnClickContinue() {
 }
 
 void PopupSettingGameplay::OnClickHome() {
-  GameMgr* root = GameMgr::instance;
+  GameMgr* root = GameMgr::instance();
   if (root && root->generalVariables && root->popupMgr) {
     GeneralVariables& vars = *root->generalVariables;
     RateState state;

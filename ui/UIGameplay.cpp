@@ -12,7 +12,7 @@ namespace VelmoFramework {
 
 void UIGameplay::InitScreen() {
   BaseUI::InitScreen();
-  if (GameMgr* root = GameMgr::instance; root && root->uiMgr) root->uiMgr->uiGameplay = engine::Ref<UIGameplay>(this);
+  if (GameMgr* root = GameMgr::instance(); root && root->uiMgr) root->uiMgr->uiGameplay = engine::Ref<UIGameplay>(this);
 }
 
 void UIGameplay::GetAllComponents() {
@@ -26,19 +26,19 @@ void UIGameplay::SetUIEvents() {
   BaseUI::SetUIEvents();
   if (!btnSetting) return;
   btnSetting->addListener([] {
-    if (GameMgr* root = GameMgr::instance; root && root->popupMgr)
+    if (GameMgr* root = GameMgr::instance(); root && root->popupMgr)
       root->popupMgr->ShowPopup(UIName::PopupSettingGameplay, CanvasType::CanvasPopupGameplay);
   });
 }
 
 void UIGameplay::OnScreenShown() {
   BaseUI::OnScreenShown();
-  if (GameMgr* root = GameMgr::instance; root && root->gameplayMgr) root->gameplayMgr->StartCheckInputAction();
+  if (GameMgr* root = GameMgr::instance(); root && root->gameplayMgr) root->gameplayMgr->StartCheckInputAction();
 }
 
 void UIGameplay::OnScreenHidden() {
   BaseUI::OnScreenHidden();
-  if (GameMgr* root = GameMgr::instance; root && root->gameplayMgr) root->gameplayMgr->StopCheckInputAction();
+  if (GameMgr* root = GameMgr::instance(); root && root->gameplayMgr) root->gameplayMgr->StopCheckInputAction();
 }
 
 }  // namespace VelmoFramework

@@ -35,7 +35,10 @@ engine::GameObject* Find(engine::Transform& root, std::string_view name) {
 
 void UIHome::InitScreen() {
   BaseUI::InitScreen();
-  if (GameMgr* root = GameMgr::instance; root && root->uiMgr) root->uiMgr->uiHome = engine::Ref<UIHome>(this);
+  if (GameMgr* root = GameMgr::instance(); root && root->uiMgr) {
+    root->uiMgr->uiHome = engine::Ref<UIHome>(this);
+    root->uiMgr->homeScreen = engine::Ref<IHomeScreen>(this);
+  }
 }
 
 void UIHome::LoadPrefab() {
@@ -57,13 +60,13 @@ void UIHome::SetUIEvents() {
   BaseUI::SetUIEvents();
   if (btnPlay) {
     btnPlay->addListener([] {
-      if (GameMgr* root = GameMgr::instance; root && root->sceneMgr) root->sceneMgr->LoadGameplay();
+      if (GameMgr* root = GameMgr::instance(); root && root->sceneMgr) root->sceneMgr->LoadGameplay();
     });
   }
   if (btnRate) {
     btnRate->addListener([] {
       AnalyticsLogMgr::LogAnalyticsEvent("ClickButtonRateHome");
-      GameMgr* root = GameMgr::instance;
+      GameMgr* root = GameMgr::instance();
       if (!root) return;
       // The store page comes next: the return from it asks for no app-open advert.
       if (root->generalVariables) root->generalVariables->causeLeaveGame = CauseLeaveGame::ShowAds;
@@ -75,7 +78,7 @@ void UIHome::SetUIEvents() {
 void UIHome::OnScreenShown() {
   BaseUI::OnScreenShown();
   // Whatever the arena's zoom left it at.
-  if (GameMgr* root = GameMgr::instance; root && root->mainCamera) root->mainCamera->fieldOfView = kHomeFieldOfView;
+  if (GameMgr* root = GameMgr::instance(); root && root->mainCamera) root->mainCamera->fieldOfView = kHomeFieldOfView;
 }
 
 void UIHome::OnClickMap(int indexMap) {
@@ -87,11 +90,11 @@ void UIHome::OnClickMap(int indexMap) {
         active->setActive(static_cast<int>(i) == indexMap);
     }
   }
-  if (GameMgr* root = GameMgr::instance; root && root->generalVariables) root->generalVariables->mapSelected = indexMap;
+  if (GameMgr* root = GameMgr::instance(); root && root->generalVariables) root->generalVariables->mapSelected = indexMap;
 }
 
 void UIHome::LoadItemNew() {
-  GameMgr* root = GameMgr::instance;
+  GameMgr* root = GameMgr::instance();
   StartEnterGameTime = scene().time().time();
   if (!root || !root->gameDataMgr) return;
   GameDataMgr& data = *root->gameDataMgr;

@@ -4,6 +4,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
 #include "framework/BaseUI.hpp"
+#include "framework/UIMgr.hpp"
 
 namespace engine {
 class Button;
@@ -12,7 +13,7 @@ class RectTransform;
 
 namespace VelmoFramework {
 
-class UIHome : public BaseUI {
+class UIHome : public BaseUI, public IHomeScreen {
  public:
   static constexpr float kHomeFieldOfView = 25.0f;
   static constexpr float kStripRowHeight = 105.0f;
@@ -23,7 +24,7 @@ class UIHome : public BaseUI {
 
   // Builds the new-item strip: one button per new, shown item with a sprite, in category
   // order then table order, under the strip's "GroupItem".
-  void LoadItemNew();
+  void LoadItemNew() override;
   // Marks arena `indexMap` chosen: the next play enters it.
   void OnClickMap(int indexMap);
 

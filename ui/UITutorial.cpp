@@ -7,7 +7,7 @@ namespace VelmoFramework {
 
 void UITutorial::InitScreen() {
   BaseUI::InitScreen();
-  if (GameMgr* root = GameMgr::instance; root && root->uiMgr) root->uiMgr->uiTutorial = engine::Ref<UITutorial>(this);
+  if (GameMgr* root = GameMgr::instance(); root && root->uiMgr) root->uiMgr->uiTutorial = engine::Ref<UITutorial>(this);
 }
 
 }  // namespace VelmoFramework

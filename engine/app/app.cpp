@@ -213,7 +213,7 @@ int App::run() {
   auto prevInt = std::signal(SIGINT, onSignal);
   auto prevTerm = std::signal(SIGTERM, onSignal);
   using clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration<double>(1.0 / std::max(1.0f, config_.targetFps));
+  auto period = std::chrono::duration<double>(1.0 / std::max(1.0f, config_.targetFps));
   auto last = clock::now();
   auto next = last + period;
   while (!quit_ && !g_interrupted) {
@@ -222,6 +222,7 @@ int App::run() {
       frame(config_.frameTime);
       continue;
     }
+    period = std::chrono::duration<double>(1.0 / std::max(1.0f, config_.targetFps));
     auto now = clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;

@@ -65,6 +65,8 @@ class App {
   // Runs until quit or the frame budget is spent; returns the exit code.
   int run();
   void requestQuit() { quit_ = true; }
+  // The real-time loop paces itself to this rate from its next frame on (at least 1).
+  void setTargetFps(float fps) { config_.targetFps = fps; }
   bool quitting() const { return quit_; }
   int64_t framesRun() const { return framesRun_; }
 

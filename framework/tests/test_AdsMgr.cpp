@@ -20,6 +20,7 @@
 #include "framework/AdsConfig.hpp"
 #include "framework/AdsMgr.hpp"
 #include "framework/AnalyticsLogMgr.hpp"
+#include "framework/GameContext.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/RemoteConfigMgr.hpp"
 #include "framework/TimeMgr.hpp"
@@ -51,6 +52,7 @@ AdsConfig TestConfig() {
 // What the root would hand the advert manager, driven frame by frame.
 struct Rig {
   engine::Scene scene;
+  GameContext context{GameServices{.scene = &scene}};
   engine::ScriptedAdverts sdk;
   GeneralVariables vars{nullptr, 0.0f};
   RemoteConfigMgr remote;
@@ -276,14 +278,15 @@ TEST_F(AdsTest, RevenueGoesToAnalyticsAsAdImpressionAndToAttributionWithoutLoggi
   const std::filesystem::path folder = temp.path();
   engine::Analytics analytics(folder, [] { return 12.5; });
   engine::Attribution attribution(folder, [] { return 12.5; });
-  AnalyticsLogMgr::Bind(&analytics, &attribution, [] { return 12.5; });
+  auto revenue = std::make_unique<GameContext>(
+      GameServices{.analytics = &analytics, .attribution = &attribution, .clock = [] { return 12.5; }});
   rig.sdk.config().revenue = 0.0375;
   engine::log::Capture log;
 
   rig.StartUp();
   rig.ShowInter();
   rig.Frame();
-  AnalyticsLogMgr::Unbind();
+  revenue.reset();
 
   auto lines = [](const std::filesystem::path& file) {
     std::vector<engine::Json> out;

@@ -1,10 +1,11 @@
 // Analytics events through the one door: parameters in order, the revenue records, and
-// nothing written while no service is bound.
+// nothing written while the service context has no such service or there is no context.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/platform/analytics.hpp"
 #include "framework/AnalyticsLogMgr.hpp"
+#include "framework/GameContext.hpp"
 #include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
@@ -23,11 +25,19 @@ class AnalyticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::remove_all(folder);
-    AnalyticsLogMgr::Bind(&analytics, &attribution, [] { return 3.25; });
+    Serve(&analytics, &attribution);
   }
   void TearDown() override {
-    AnalyticsLogMgr::Unbind();
+    context.reset();
     std::filesystem::remove_all(folder);
+  }
+  void Serve(engine::Analytics* a, engine::Attribution* b) {
+    context.reset();
+    GameServices services;
+    services.analytics = a;
+    services.attribution = b;
+    services.clock = [] { return 3.25; };
+    context = std::make_unique<GameContext>(std::move(services));
   }
 
   static std::vector<engine::Json> Lines(const std::filesystem::path& file) {
@@ -46,6 +56,7 @@ class AnalyticsTest : public ::testing::Test {
   const std::filesystem::path folder = temp.path();
   engine::Analytics analytics{folder, [] { return 3.25; }};
   engine::Attribution attribution{folder, [] { return 3.25; }};
+  std::unique_ptr<GameContext> context;
 };
 
 }  // namespace
@@ -113,18 +124,23 @@ TEST_F(AnalyticsTest, RevenueRecordsAndTheirTraceLine) {
   for (const std::string& line : texts) EXPECT_EQ(line.find("unit-x"), std::string::npos) << line;
 }
 
-TEST_F(AnalyticsTest, UnboundServicesWriteNothing) {
-  AnalyticsLogMgr::Unbind();
+TEST_F(AnalyticsTest, MissingServicesWriteNothing) {
+  context.reset();
   engine::AdInfo info;
   info.unit = "u";
-  AnalyticsLogMgr::LogAnalyticsEvent("DropItem", {{"ItemId", "Axe"}});
-  AnalyticsLogMgr::TrackAdRevenue(info);
-  AnalyticsLogMgr::TrackAttributionRevenue(info);
+  {
+    engine::log::Capture log;
+    AnalyticsLogMgr::LogAnalyticsEvent("DropItem", {{"ItemId", "Axe"}});
+    AnalyticsLogMgr::TrackAdRevenue(info);
+    AnalyticsLogMgr::TrackAttributionRevenue(info);
+    EXPECT_TRUE(log.contains("AnalyticsLogMgr.LogAnalyticsEvent: no game is running"));
+    EXPECT_TRUE(log.contains("AnalyticsLogMgr.TrackAdRevenue: no game is running"));
+  }
   EXPECT_FALSE(std::filesystem::exists(analytics.file()));
   EXPECT_FALSE(std::filesystem::exists(attribution.file()));
 
-  // Bound again, only the analytics side: attribution stays quiet.
-  AnalyticsLogMgr::Bind(&analytics, nullptr);
+  // A context with only the analytics side: attribution stays quiet.
+  Serve(&analytics, nullptr);
   AnalyticsLogMgr::TrackAttributionRevenue(info);
   AnalyticsLogMgr::LogAnalyticsEvent("DropItem", {{"ItemId", "Axe"}});
   EXPECT_EQ(Lines(analytics.file()).size(), 1u);

@@ -174,15 +174,11 @@ TEST(LayermaskConfig, MasksHoldTheirLayers) {
 
 TEST(LayermaskConfig, AllLayerNamesInOrder) {
   const auto& names = LayermaskConfig::AllLayerNames;
-  ASSERT_EQ(names.size(), 22u);
-  EXPECT_EQ(names[0], "Ground");
-  EXPECT_EQ(names[1], "Human");
-  EXPECT_EQ(names[2], "Human1");
-  EXPECT_EQ(names[14], "Human13");
-  EXPECT_EQ(names[15], "Weapon");
-  EXPECT_EQ(names[16], "InsideBody");
-  EXPECT_EQ(names[17], "TriggerGround");
-  EXPECT_EQ(names[21], "BodyPart");
+  const std::vector<std::string_view> expected{
+      "Ground",  "Human",   "Human1",  "Human2",  "Human3",  "Human4",  "Human5",  "Human6",
+      "Human7",  "Human8",  "Human9",  "Human10", "Human11", "Human12", "Human13", "Weapon",
+      "InsideBody", "TriggerGround", "TeamRed", "TeamGreen", "TeamYellow", "BodyPart"};
+  EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), expected);
   const std::set<std::string_view> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
   for (const auto n : names) EXPECT_GE(LayermaskConfig::LayerOf(n), 0) << n;

@@ -1,5 +1,5 @@
 // The root's timing services: real-time and game-time delayed calls, countdowns,
-// end-of-frame calls, asynchronous template loads, and the managers it owns.
+// end-of-frame calls and asynchronous template loads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,33 +38,10 @@ class GameMgrTimingTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(GameMgrTimingTest, TheRootIsTheInstanceUntilItGoes) {
-  EXPECT_EQ(GameMgr::instance, root);
+  EXPECT_EQ(GameMgr::instance(), root);
   scene.destroy(&root->gameObject());
   scene.flushDestroyed();
-  EXPECT_EQ(GameMgr::instance, nullptr);
-}
-
-TEST_F(GameMgrTimingTest, AdoptedManagersGoLastFirstWithTheRoot) {
-  static std::vector<std::string>* order = nullptr;
-  std::vector<std::string> gone;
-  order = &gone;
-  struct Manager {
-    explicit Manager(std::string n) : name(std::move(n)) {}
-    ~Manager() { order->push_back(name); }
-    std::string name;
-  };
-  Manager* first = root->Adopt(std::make_unique<Manager>("first"));
-  Manager* second = root->Adopt(std::make_unique<Manager>("second"));
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(second->name, "second");
-  EXPECT_EQ(root->Adopt(std::unique_ptr<Manager>()), nullptr);
-
-  scene.frame(kFrame);
-  EXPECT_TRUE(gone.empty());
-  scene.destroy(&root->gameObject());
-  scene.flushDestroyed();
-  EXPECT_EQ(gone, (std::vector<std::string>{"second", "first"}));
-  order = nullptr;
+  EXPECT_EQ(GameMgr::instance(), nullptr);
 }
 
 TEST_F(GameMgrTimingTest, DelayActionRunsOnRealTimeWhilePaused) {

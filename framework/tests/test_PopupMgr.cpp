@@ -97,7 +97,8 @@ class PopupMgrTest : public ::testing::Test {
     overlay->setActive(false);
 
     root = scene.createObject("GameMgr")->addComponent<GameMgr>();
-    popups = root->popupMgr = root->Adopt(std::make_unique<PopupMgr>(root, scene));
+    root->popupMgr = std::make_unique<PopupMgr>(root, scene);
+    popups = root->popupMgr.get();
     g_hooks = &hooks;
   }
 
@@ -446,6 +447,6 @@ TEST_F(PopupMgrTest, ToastTimersOutlivingTheirManagerDoNothing) {
   }
   scene.destroy(&root->gameObject());  // takes the root's manager with it
   Run(4.0f);                            // both timers come due: nothing is touched
-  EXPECT_EQ(GameMgr::instance, nullptr);
+  EXPECT_EQ(GameMgr::instance(), nullptr);
   EXPECT_EQ(ShownToasts().size(), 2u);  // left on screen, their managers gone
 }

@@ -1,11 +1,14 @@
 // Preference keys and how each value type is kept.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/preferences.hpp"
+#include "framework/GameContext.hpp"
 #include "framework/MissingKeyError.hpp"
 #include "framework/PrefConfig.hpp"
 #include "framework/PrefsMgr.hpp"
@@ -15,14 +18,14 @@ using namespace VelmoFramework;
 
 namespace {
 
-// A fresh store on disk per test, handed to PrefsMgr.
+// A fresh store on disk per test, served to PrefsMgr by a context of the test's own.
 class Prefs : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(store.load());
-    PrefsMgr::SetStore(&store);
+    context = std::make_unique<GameContext>(GameServices{.prefs = &store});
   }
-  void TearDown() override { PrefsMgr::SetStore(nullptr); }
+  void TearDown() override { context.reset(); }
 
   // What a later run of the game would read.
   engine::Preferences Reopen() {
@@ -34,6 +37,7 @@ class Prefs : public ::testing::Test {
 
   engine::testing::TempFolder folder;
   engine::Preferences store{folder.path() / "prefs.json"};
+  std::unique_ptr<GameContext> context;
 };
 
 }  // namespace
@@ -131,10 +135,26 @@ TEST(PrefKeys, FormatFillsPlaceholders) {
   EXPECT_EQ(PrefConfig::KeyOf(PrefKeyDeclare::RateGame), "rated");
 }
 
-TEST(PrefsWithoutAStore, UseMemoryOnly) {
-  PrefsMgr::SetStore(nullptr);
-  PrefsMgr::AddValue<int>(PrefKeyDeclare::SessionPlay, 1);
-  EXPECT_EQ(PrefsMgr::GetValue<int>(PrefKeyDeclare::SessionPlay), 1);
-  PrefsMgr::Store().clear();
+TEST(PrefsWithoutAStore, EachContextKeepsItsOwnInMemory) {
+  {
+    GameContext first{GameServices{}};
+    PrefsMgr::AddValue<int>(PrefKeyDeclare::SessionPlay, 1);
+    EXPECT_EQ(PrefsMgr::GetValue<int>(PrefKeyDeclare::SessionPlay), 1);
+    EXPECT_TRUE(first.prefs().file().empty());  // never written to disk
+  }
+  GameContext second{GameServices{}};
   EXPECT_EQ(PrefsMgr::GetValue<int>(PrefKeyDeclare::SessionPlay), 0);
+}
+
+TEST(PrefsWithoutAContext, ReadDefaultsDropWritesAndSaySo) {
+  engine::log::Capture log;
+  PrefsMgr::SetValue<int>(PrefKeyDeclare::SessionPlay, 7);
+  PrefsMgr::SetValue<bool>(PrefKeyDeclare::RateGame, true);
+  EXPECT_EQ(PrefsMgr::GetValue<int>(PrefKeyDeclare::SessionPlay), 0);
+  EXPECT_FALSE(PrefsMgr::IsRateGame());
+  EXPECT_EQ(PrefsMgr::GetValue<std::string>(PrefKeyDeclare::FirstPlay), "True");
+  EXPECT_TRUE(PrefsMgr::IsNewItem(ObjectID::Knife));
+  EXPECT_EQ(PrefsMgr::Store(), nullptr);
+  EXPECT_TRUE(log.contains("PrefsMgr.SetValue: no game is running"));
+  EXPECT_TRUE(log.contains("PrefsMgr.GetValue: no game is running"));
 }

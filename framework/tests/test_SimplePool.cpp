@@ -14,6 +14,7 @@
 #include "framework/AutoDeSpawn.hpp"
 #include "framework/AutoDespawnLeaveGame.hpp"
 #include "framework/AutoDisable.hpp"
+#include "framework/GameContext.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/MyParticle.hpp"
@@ -384,7 +385,7 @@ TEST_F(PoolTest, AutoDespawnLeaveGameReturnsOnEveryReset) {
   GeneralVariables vars(nullptr, 0.0f);
   AdsMgr ads;
   GameEvents events(nullptr, scene, vars, ads);
-  AutoDespawnLeaveGame::SetGameEvents(&events);
+  GameContext context{GameServices{.scene = &scene, .gameEvents = &events}};
   GameObject* x = Template("Arena");
   x->addComponent<AutoDespawnLeaveGame>();
   GameObject* a = SimplePool::Spawn(x, Vec3(0), kNoRotation);
@@ -407,7 +408,6 @@ TEST_F(PoolTest, AutoDespawnLeaveGameReturnsOnEveryReset) {
   scene.destroy(a);
   scene.frame(0.02f);
   EXPECT_EQ(events.onResetGame.count(), 1u);
-  AutoDespawnLeaveGame::SetGameEvents(nullptr);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "framework/GameContext.hpp"
 #include "framework/GameEnums.hpp"
 #include "framework/TagConfig.hpp"
 #include "framework/UltilsFuntion.hpp"
@@ -38,10 +39,9 @@ namespace {
 
 struct TimeScaleTest : ::testing::Test {
   engine::Scene scene;
-  void TearDown() override {
-    UltilsFuntion::SetScene(nullptr);
-    engine::Audio::setPaused(false);
-  }
+  // Frames run at scale 0 elsewhere leave the audio paused; start from a clean mixer.
+  void SetUp() override { engine::Audio::shutdown(); }
+  void TearDown() override { engine::Audio::shutdown(); }
 };
 
 TEST_F(TimeScaleTest, StepAndAudioFollowTheScale) {
@@ -67,7 +67,7 @@ TEST_F(TimeScaleTest, StepAndAudioFollowTheScale) {
   }
 }
 
-TEST_F(TimeScaleTest, NaNIsRefusedAndTheBoundSceneIsUsed) {
+TEST_F(TimeScaleTest, NaNIsRefusedAndTheContextsSceneIsUsed) {
   UltilsFuntion::ChangeTimeScale(scene, 0.2f);
   {
     engine::log::Capture capture;
@@ -79,13 +79,13 @@ TEST_F(TimeScaleTest, NaNIsRefusedAndTheBoundSceneIsUsed) {
 
   {
     engine::log::Capture capture;
-    UltilsFuntion::ChangeTimeScale(0.0f);  // nothing bound yet
+    UltilsFuntion::ChangeTimeScale(0.0f);  // no context yet
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].level, engine::log::Level::Error);
+    EXPECT_EQ(capture.texts()[0], "ChangeTimeScale: no game is running");
   }
   EXPECT_FLOAT_EQ(scene.time().timeScale(), 0.2f);
 
-  UltilsFuntion::SetScene(&scene);
+  GameContext context{GameServices{.scene = &scene}};
   EXPECT_EQ(UltilsFuntion::GetScene(), &scene);
   UltilsFuntion::ChangeTimeScale(0.0f);
   EXPECT_FLOAT_EQ(scene.time().timeScale(), 0.0f);
@@ -358,7 +358,6 @@ struct OverUiTest : ::testing::Test {
     r->setAnchoredPosition(Vec2(0, 0));
     panel->addComponent<engine::UiImage>();
   }
-  void TearDown() override { UltilsFuntion::SetScene(nullptr); }
   void frame() { scene.frame(1.0f / 90.0f); }
 };
 
@@ -372,7 +371,7 @@ TEST_F(OverUiTest, TouchesOverAWidget) {
   EXPECT_FALSE(UltilsFuntion::isClickOverUITouch(scene, 1));
   EXPECT_FALSE(UltilsFuntion::isClickOverUITouch(scene, 2));
 
-  UltilsFuntion::SetScene(&scene);
+  GameContext context{GameServices{.scene = &scene}};
   EXPECT_TRUE(UltilsFuntion::isClickOverUI());
   EXPECT_FALSE(UltilsFuntion::isClickOverUITouch(1));
 

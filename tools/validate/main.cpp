@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/app/app.hpp"
-#include "framework/GameTypes.hpp"
 #include "engine/assets/resources.hpp"
 #include "engine/assets/sheet.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
+#include "src/GameLayers.hpp"
 #include "src/demo.hpp"
 #include "testing/fixture_components.hpp"
 

@@ -16,8 +16,8 @@
 #include "engine/ui/rect_transform.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/GameStart.hpp"
-#include "framework/GameTypes.hpp"
 #include "framework/TransformExtension.hpp"
+#include "src/GameLayers.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace VelmoFramework::testing {
@@ -102,7 +102,7 @@ class GameRun {
   }
   engine::GameObject* Root(std::string_view name) const { return app->scene().findRoot(name); }
   engine::Scene& scene() { return app->scene(); }
-  GameMgr& root() const { return *GameMgr::instance; }
+  GameMgr& root() const { return *GameMgr::instance(); }
 
   std::unique_ptr<engine::App> app;
 };

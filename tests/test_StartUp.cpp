@@ -11,9 +11,10 @@
 #include "engine/core/log.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/AdsMgr.hpp"
-#include "framework/AutoDespawnLeaveGame.hpp"
 #include "framework/GameConfig.hpp"
+#include "framework/GameContext.hpp"
 #include "framework/GameDataMgr.hpp"
+#include "framework/FileUltil.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/PopupMgr.hpp"
@@ -22,7 +23,7 @@
 #include "framework/TimeMgr.hpp"
 #include "framework/UIMgr.hpp"
 #include "framework/UltilsFuntion.hpp"
-#include "framework/tests/game_fixture.hpp"
+#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "testing/temp_folder.hpp"
 #include "ui/UIHome.hpp"
@@ -90,21 +91,29 @@ TEST_F(StartUpTest, TheRootBuildsItsManagersInOrderInItsCreationStep) {
   EXPECT_EQ(std::count(layers.begin(), layers.end(), -1), 0);
 }
 
-TEST_F(StartUpTest, TheRootLendsItsServicesToTheStaticDoorsUntilItGoes) {
+TEST_F(StartUpTest, TheRootServesThePlatformThroughItsContextUntilItGoes) {
   {
     GameRun run(data.path());
+    run.app->setTargetFps(30.0f);
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(GameConfig::PathSaveModFile, run.app->platform().dataFolder().str() + "/ModFiles/");
-    EXPECT_EQ(&PrefsMgr::Store(), &run.app->platform().prefs());
+    ASSERT_NE(GameContext::current(), nullptr);
+    const GameServices& services = GameContext::current()->services();
+    EXPECT_EQ(services.root, &run.root());
+    EXPECT_EQ(PrefsMgr::Store(), &run.app->platform().prefs());
+    EXPECT_EQ(services.analytics, &run.app->platform().analytics());
     EXPECT_EQ(UltilsFuntion::GetScene(), &run.scene());
-    EXPECT_EQ(AutoDespawnLeaveGame::GetGameEvents(), run.root().gameEvents);
+    EXPECT_EQ(services.gameEvents, run.root().gameEvents.get());
+    EXPECT_EQ(run.app->config().targetFps, float(GameMgr::kTargetFrameRate));
   }
-  EXPECT_EQ(GameMgr::instance, nullptr);
-  EXPECT_EQ(UltilsFuntion::GetScene(), nullptr);
-  EXPECT_EQ(AutoDespawnLeaveGame::GetGameEvents(), nullptr);
-  EXPECT_FALSE(GameMgr::host.platform);
-  PrefsMgr::SetValue<std::int32_t>(PrefKeyDeclare::SessionPlay, 5);  // the in-memory store, not the dead one
-  EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 5);
+  EXPECT_EQ(GameMgr::instance(), nullptr);
+  EXPECT_EQ(GameContext::current(), nullptr);
+  EXPECT_FALSE(GameContext::OfferedHost().platform);
+  // Nothing reaches the dead store: the write is dropped and the read gives the default.
+  engine::log::Capture cap;
+  PrefsMgr::SetValue<std::int32_t>(PrefKeyDeclare::SessionPlay, 5);
+  EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 0);
+  EXPECT_TRUE(cap.contains("PrefsMgr.SetValue: no game is running"));
 }
 
 TEST_F(StartUpTest, AMissingSceneFileStartsNothing) {
@@ -113,7 +122,7 @@ TEST_F(StartUpTest, AMissingSceneFileStartsNothing) {
   GameRun run(data.path(), true, empty.root());
   const size_t roots = run.scene().rootCount();
   EXPECT_FALSE(run.Start());
-  EXPECT_EQ(GameMgr::instance, nullptr);
+  EXPECT_EQ(GameMgr::instance(), nullptr);
   EXPECT_EQ(run.scene().rootCount(), roots);
   EXPECT_TRUE(cap.contains("the game's scene \"Scenes/Main\" is missing or broken"));
 }
@@ -184,6 +193,33 @@ TEST_F(StartUpTest, SessionsAreCountedAndTheFirstPlayIsMarkedOnEnteringHome) {
   ASSERT_TRUE(second.Start());
   EXPECT_TRUE(PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay));
   EXPECT_EQ(second.app->platform().prefs().getInt("sessionPlay", -1), 2);
+}
+
+TEST_F(StartUpTest, AModFileSavedInOneRunIsInDataMobInTheNext) {
+  const std::string saved = "Tomato Boss." + std::string(GameConfig::ModExtension);
+  const std::string broken = "Half." + std::string(GameConfig::ModExtension);
+  {
+    GameRun first(data.path());
+    ASSERT_TRUE(first.Start());
+    EXPECT_TRUE(first.root().gameDataMgr->dataMob.empty());
+    // As the mod editor saves one, and a second one cut short.
+    ASSERT_TRUE(FileUltil::WriteFile(GameConfig::PathSaveModFile + saved,
+                                     std::string_view(R"({"idItem":27,"itemName":"Tomato Boss"})"), true));
+    ASSERT_TRUE(FileUltil::WriteFile(GameConfig::PathSaveModFile + broken, std::string_view(R"({"idItem":2)"), true));
+  }
+  engine::log::Capture cap;
+  GameRun second(data.path());
+  ASSERT_TRUE(second.Start());
+  const auto& mods = second.root().gameDataMgr->dataMob;
+  ASSERT_EQ(mods.size(), 1u);
+  EXPECT_EQ(mods[0]->itemName, "Tomato Boss");
+  EXPECT_EQ(mods[0]->idItem, ObjectID::TomatoMan);
+  std::vector<std::string> warnings;
+  for (const auto& line : cap.lines())
+    if (line.level == engine::log::Level::Warn && line.text.find(broken) != std::string::npos) warnings.push_back(line.text);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(GameConfig::PathSaveModFile + broken)) << "a broken mod file is kept";
+  EXPECT_TRUE(cap.contains("GameMgr: started; loading"));
 }
 
 TEST_F(StartUpTest, AClosedTutorialMarksItsFirstNineStepsDone) {

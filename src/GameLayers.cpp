@@ -1,0 +1,15 @@
+#include "src/GameLayers.hpp"
+
+#include "framework/GameTypes.hpp"
+#include "sandbox/SandboxTypes.hpp"
+#include "ui/UITypes.hpp"
+
+namespace VelmoFramework {
+
+void RegisterGameTypes() {
+  RegisterFrameworkTypes();
+  RegisterSandboxTypes();
+  RegisterUITypes();
+}
+
+}  // namespace VelmoFramework

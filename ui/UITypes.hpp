@@ -1,0 +1,5 @@
+#pragma once
+// The screens' registrations: their component types by name for templates.
+namespace VelmoFramework {
+void RegisterUITypes();
+}
