@@ -32,7 +32,7 @@ CASES = [
     }, 1, ['ui/U.cpp:1: #include "src/GameLayers.hpp"']),
     ("the engine includes a game folder", {
         "engine/physics/layers.cpp": '#include <string>\n  #  include <framework/LayermaskConfig.hpp>\n',
-    }, 1, ["engine/physics/layers.cpp:2:", "framework/LayermaskConfig.hpp", "the engine includes no game folder"]),
+    }, 1, ["engine/physics/layers.cpp:2:", "framework/LayermaskConfig.hpp", "engine/ includes no game folder"]),
     ("a folder not built yet still has its place", {
         "humans/H.cpp": '#include "ui/U.hpp"\n#include "sandbox/S.hpp"\n',
     }, 1, ['humans/H.cpp:1: #include "ui/U.hpp"']),
