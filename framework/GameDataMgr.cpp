@@ -277,6 +277,7 @@ int GameDataMgr::LoadDataMob(const std::string& folder) {
   if (folder.empty() || !files::exists(folder)) return 0;
   files::ListOptions options;
   options.includeHidden = true;  // a mod with an empty name is stored as ".tumblemob"
+  options.includeSpecial = true;  // a pipe or device among them is refused by name below
   std::string error;
   const std::optional<std::vector<files::Path>> entries = files::list(folder, options, &error);
   if (!entries) {

@@ -1,7 +1,5 @@
 #include "framework/UltilsFuntionImage.hpp"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -21,13 +19,6 @@ namespace {
 // Largest side of a texture these functions build; keeps a bad factor or size from asking
 // for gigabytes.
 constexpr int kMaxTextureSide = 8192;
-
-constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-bool isPng(std::span<const std::uint8_t> d) {
-  return d.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), d.begin());
-}
-bool isJpeg(std::span<const std::uint8_t> d) { return d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -65,48 +56,15 @@ ImageLimits ImageLimits::ModDrawing() {
 
 std::optional<engine::Vec2i> UltilsFuntionImage::ProbeImageBytes(std::span<const std::uint8_t> data,
                                                                  const ImageLimits& limits, std::string* error) {
-  auto fail = [&](std::string why) -> std::optional<engine::Vec2i> {
-    if (error) *error = std::move(why);
-    return std::nullopt;
-  };
-  if (data.empty()) return fail("image data is empty");
-  if (data.size() > limits.maxBytes || data.size() > std::size_t(INT_MAX))
-    return fail("image data is " + std::to_string(data.size()) + " bytes, more than the limit of " +
-                std::to_string(limits.maxBytes));
-  if (!isPng(data) && !isJpeg(data)) return fail("image data is neither PNG nor JPEG");
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data.data(), int(data.size()), &w, &h, &channels) || w <= 0 || h <= 0) {
-    const char* reason = stbi_failure_reason();
-    return fail(std::string("image header is broken") + (reason ? std::string(": ") + reason : std::string()));
-  }
-  if (w > limits.maxWidth || h > limits.maxHeight)
-    return fail("image is " + sizeText(w, h) + " pixels, larger than the limit of " +
-                sizeText(limits.maxWidth, limits.maxHeight));
-  const std::size_t decoded = std::size_t(w) * std::size_t(h) * 4;
-  if (decoded > limits.maxBytes)
-    return fail("image of " + sizeText(w, h) + " pixels decodes to " + std::to_string(decoded) +
-                " bytes, more than the limit of " + std::to_string(limits.maxBytes));
-  return engine::Vec2i(w, h);
+  return engine::Image::probe(data, limits, error);
 }
 
 engine::TexturePtr UltilsFuntionImage::CreateTextureFromByteArray(std::span<const std::uint8_t> data,
                                                                   const ImageLimits& limits, std::string* error) {
   std::string why;
-  const std::optional<engine::Vec2i> size = ProbeImageBytes(data, limits, &why);
-  if (!size) {
-    refuse(why, error);
-    return nullptr;
-  }
-  std::optional<engine::Image> image = engine::Image::decode(data, &why);
+  std::optional<engine::Image> image = engine::Image::decodeChecked(data, limits, &why);
   if (!image) {
     refuse(why, error);
-    return nullptr;
-  }
-  // The decoder reads the same header, but a disagreement must never slip past the limits.
-  if (image->width() != size->x || image->height() != size->y) {
-    refuse("decoded image is " + sizeText(image->width(), image->height()) + " pixels, its header said " +
-               sizeText(size->x, size->y),
-           error);
     return nullptr;
   }
   engine::TexturePtr texture = engine::textureFromImage(*image);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/image.hpp"
 #include "engine/core/enums.hpp"
 #include "engine/core/geometry.hpp"
 #include "engine/core/math.hpp"
@@ -27,13 +28,9 @@ ENGINE_ENUM(TextAnchor, std::uint8_t,
             (UpperLeft)(UpperCenter)(UpperRight)(MiddleLeft)(MiddleCenter)(MiddleRight)(LowerLeft)(LowerCenter)(
                 LowerRight))
 
-// What bytes from outside may hold before they are decoded: the header's width and height,
-// the encoded size, and the decoded RGBA8 size (width x height x 4) all stay within these.
-struct ImageLimits {
-  int maxWidth = 2048;
-  int maxHeight = 2048;
-  std::size_t maxBytes = std::size_t(16) << 20;
-
+// What bytes from outside may hold before they are decoded (the engine's check, see
+// engine::ImageLimits), with the game's named limits.
+struct ImageLimits : engine::ImageLimits {
   // Any picture: 2048 x 2048 and 16 MiB.
   static ImageLimits General() { return {}; }
   // A mod's icon: at most GameConfig::MaxSizeIconMod.
@@ -49,9 +46,9 @@ class UltilsFuntionImage {
   static constexpr float DefaultPixelsPerUnit = 100.0f;
 
   // --- Decoding outside bytes ---------------------------------------------------------
-  // The size a PNG or JPEG header announces, checked against the limits without decoding.
-  // Empty, with the reason in *error, for any other format, a broken header or a size over
-  // the limits.
+  // The size a PNG or JPEG header announces, checked against the limits without decoding
+  // (engine::Image::probe). Empty, with the reason in *error, for any other format, a broken
+  // header, a cut-off PNG or a size over the limits.
   static std::optional<engine::Vec2i> ProbeImageBytes(std::span<const std::uint8_t> data,
                                                       const ImageLimits& limits = {}, std::string* error = nullptr);
   // PNG or JPEG bytes as a new readable RGBA8 texture with point filtering. The header is

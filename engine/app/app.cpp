@@ -1,5 +1,7 @@
 #include "engine/app/app.hpp"
 
+#include <dlfcn.h>
+
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -27,6 +29,18 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 void onSignal(int) { g_interrupted = 1; }
+
+void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// While SDL probes for a sound card, ALSA prints a dozen lines of its own to stderr where
+// there is none (a virtual display, a server); the audio module's one "sound is off" line
+// says enough. The library stays loaded, so SDL opens this same copy with the handler set.
+void quietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  static void* lib = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;
+  if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(lib, "snd_lib_error_set_handler"))) set(&silentAlsaError);
+}
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
@@ -116,12 +130,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       uint64_t s = 0;
       if (!parseNumber(v, s)) cl.error = "--seed takes a whole number";
       else c.seed = s;
-    } else if (a == "--screenshot") {
-      if (!value(c.screenshot)) break;
-    } else if (a == "--data-dir") {
-      if (!value(c.dataDir)) break;
-    } else if (a == "--assets") {
-      if (!value(c.assetsDir)) break;
+    } else if (a == "--screenshot" || a == "--data-dir" || a == "--assets") {
+      std::string& out = a == "--screenshot" ? c.screenshot : a == "--data-dir" ? c.dataDir : c.assetsDir;
+      if (!value(out)) break;
+      // An empty path would quietly mean the default (the user's real data folder).
+      if (out.empty()) cl.error = a + " takes a path, not an empty text";
     } else {
       cl.error = "unknown option " + a;
     }
@@ -170,6 +183,7 @@ App::App(AppConfig config)
   // The advert card and the file picker are in-game screens over everything else.
   ui::installPlatformScreens(*scene_, *platform_);
   // Headless runs play into a silent device that still keeps time.
+  if (!config_.headless) quietAlsa();
   Audio::init(config_.headless);
   AudioSystem::of(*scene_);
 }
@@ -235,8 +249,11 @@ int App::run() {
   }
   if (!config_.screenshot.empty()) {
     if (render_->headless()) log::warn("no window: the screenshot needs a display (try xvfb-run)");
-    else if (!render_->saveScreenshot(config_.screenshot)) {
-      log::error("could not write the screenshot " + config_.screenshot);
+    else if (std::string why; !render_->saveScreenshot(config_.screenshot, &why)) {
+      // The reason names the file itself; say it once.
+      const std::string named = config_.screenshot + ": ";
+      if (why.starts_with(named)) why.erase(0, named.size());
+      log::error("could not write the screenshot " + config_.screenshot + ": " + why);
       rc = 1;
     }
   }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -187,6 +189,98 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> data, std::stri
   return img;
 }
 
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool isPng(std::span<const std::uint8_t> d) {
+  return d.size() >= sizeof kPngSignature && std::equal(std::begin(kPngSignature), std::end(kPngSignature), d.begin());
+}
+bool isJpeg(std::span<const std::uint8_t> d) { return d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+std::string sizeText(long long w, long long h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// The width and height of a PNG's first chunk, which must be its 13-byte IHDR.
+bool pngHeaderSize(std::span<const std::uint8_t> d, long long& w, long long& h) {
+  constexpr std::size_t kIhdrEnd = 8 + 8 + 13 + 4;
+  if (d.size() < kIhdrEnd || bigEndian32(&d[8]) != 13 || std::memcmp(&d[12], "IHDR", 4) != 0) return false;
+  w = bigEndian32(&d[16]);
+  h = bigEndian32(&d[20]);
+  return true;
+}
+
+// Empty when every chunk (length, type, data, checksum) lies inside the data up to IEND.
+std::string pngTruncation(std::span<const std::uint8_t> d) {
+  std::size_t at = sizeof kPngSignature;
+  for (;;) {
+    if (d.size() - at < 12) return "image data is truncated: the PNG ends before its end chunk";
+    const std::uint32_t length = bigEndian32(&d[at]);
+    const std::string type(reinterpret_cast<const char*>(&d[at + 4]), 4);
+    if (length > 0x7FFFFFFFu || length > d.size() - at - 12)
+      return "image data is truncated: the PNG ends inside its " + type + " chunk";
+    at += 12 + std::size_t(length);
+    if (type == "IEND") return {};
+  }
+}
+
+}  // namespace
+
+std::optional<Vec2i> Image::probe(std::span<const std::uint8_t> data, const ImageLimits& limits, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<Vec2i> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (data.empty()) return fail("image data is empty");
+  if (data.size() > limits.maxBytes || data.size() > std::size_t(INT32_MAX))
+    return fail("image data is " + std::to_string(data.size()) + " bytes, more than the limit of " +
+                std::to_string(limits.maxBytes));
+  const bool png = isPng(data);
+  if (!png && !isJpeg(data)) return fail("image data is neither PNG nor JPEG");
+  long long w = 0, h = 0;
+  if (png) {
+    if (!pngHeaderSize(data, w, h) || w <= 0 || h <= 0)
+      return fail("image header is broken: a PNG starts with an IHDR chunk of a size above zero");
+  } else {
+    int iw = 0, ih = 0, channels = 0;
+    if (!stbi_info_from_memory(data.data(), int(data.size()), &iw, &ih, &channels) || iw <= 0 || ih <= 0) {
+      const char* reason = stbi_failure_reason();
+      return fail(std::string("image header is broken") + (reason ? std::string(": ") + reason : std::string()));
+    }
+    w = iw;
+    h = ih;
+  }
+  if (w > limits.maxWidth || h > limits.maxHeight)
+    return fail("image is " + sizeText(w, h) + " pixels, larger than the limit of " +
+                sizeText(limits.maxWidth, limits.maxHeight));
+  const std::size_t decoded = std::size_t(w) * std::size_t(h) * 4;
+  if (decoded > limits.maxBytes)
+    return fail("image of " + sizeText(w, h) + " pixels decodes to " + std::to_string(decoded) +
+                " bytes, more than the limit of " + std::to_string(limits.maxBytes));
+  if (png)
+    if (std::string cut = pngTruncation(data); !cut.empty()) return fail(std::move(cut));
+  return Vec2i(int(w), int(h));
+}
+
+std::optional<Image> Image::decodeChecked(std::span<const std::uint8_t> data, const ImageLimits& limits,
+                                          std::string* error) {
+  const std::optional<Vec2i> size = probe(data, limits, error);
+  if (!size) return std::nullopt;
+  std::optional<Image> image = decode(data, error);
+  if (!image) return std::nullopt;
+  // The decoder reads the same header, but a disagreement must never slip past the limits.
+  if (image->width() != size->x || image->height() != size->y) {
+    if (error)
+      *error = "decoded image is " + sizeText(image->width(), image->height()) + " pixels, its header said " +
+               sizeText(size->x, size->y);
+    return std::nullopt;
+  }
+  return image;
+}
+
 std::optional<Image> Image::load(const fs::path& file, std::string* error) {
   std::optional<std::string> bytes = readFileBytes(file);
   if (!bytes) {
@@ -239,9 +333,12 @@ bool writeFileAtomic(const fs::path& file, std::span<const std::uint8_t> data, s
     if (out) out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     if (out) out.flush();
     if (!out) {
+      const int err = errno;  // the stream keeps no reason of its own
       out.close();
       fs::remove(tmp, ec);
-      if (error) *error = file.string() + ": cannot write the file";
+      if (error)
+        *error = file.string() + ": cannot write the file" +
+                 (err ? ": " + std::generic_category().message(err) : std::string());
       return false;
     }
   }

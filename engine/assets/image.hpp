@@ -1,6 +1,7 @@
 #pragma once
 // CPU images: 8-bit RGBA with straight (non-premultiplied) alpha, rows stored top row first as
 // in PNG files. Decoding and encoding go through stb_image / stb_image_write.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,15 @@ struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;
   bool empty() const { return w <= 0 || h <= 0; }
   bool operator==(const PixelRect&) const = default;
+};
+
+// What bytes from outside (a player's picture) may hold before they are decoded: the
+// header's width and height, the encoded size, and the decoded RGBA8 size (width x height
+// x 4) all stay within these.
+struct ImageLimits {
+  int maxWidth = 2048;
+  int maxHeight = 2048;
+  std::size_t maxBytes = std::size_t(16) << 20;
 };
 
 class Image {
@@ -61,6 +71,16 @@ class Image {
   // PNG, JPEG, BMP, TGA, GIF (first frame) and the rest stb_image reads, converted to RGBA.
   static std::optional<Image> decode(std::span<const std::uint8_t> data, std::string* error = nullptr);
   static std::optional<Image> load(const std::filesystem::path& file, std::string* error = nullptr);
+
+  // PNG or JPEG bytes from outside, checked without decoding: the signature, the size the
+  // header announces and the byte counts against `limits`, and for a PNG that its chunks
+  // lie whole inside the data up to its end chunk (so a cut-off file is refused here). The
+  // header's size, or nullopt with the reason in *error.
+  static std::optional<Vec2i> probe(std::span<const std::uint8_t> data, const ImageLimits& limits = {},
+                                    std::string* error = nullptr);
+  // probe(), then decode; a decoded size that disagrees with the header is refused too.
+  static std::optional<Image> decodeChecked(std::span<const std::uint8_t> data, const ImageLimits& limits = {},
+                                            std::string* error = nullptr);
 
   // PNG bytes (empty for an empty image).
   std::vector<std::uint8_t> encodePng() const;

@@ -42,7 +42,7 @@ void wait::Awaiter::await_suspend(Routine::Handle h) noexcept {
   s->awaited.reset();
   s->waitStamp = kind == WaitKind::AfterStep ? t.stepCount() : t.frameCount();
   switch (kind) {
-    case WaitKind::GameSeconds: s->until = double(t.frameTime()) + amount; break;
+    case WaitKind::GameSeconds: s->until = t.preciseFrameTime() + amount; break;
     case WaitKind::RealSeconds: s->until = t.realTime() + amount; break;
     case WaitKind::Predicate: s->predicate = predicate; break;
     case WaitKind::Routine: s->awaited = other; break;
@@ -160,7 +160,7 @@ void RoutineScheduler::resumeFrame() {
     bool due = false;
     switch (s->wait) {
       case WaitKind::NextFrame: due = s->waitStamp < frame; break;
-      case WaitKind::GameSeconds: due = double(t.frameTime()) + 1e-6 >= s->until && s->waitStamp < frame; break;
+      case WaitKind::GameSeconds: due = t.preciseFrameTime() + 1e-6 >= s->until && s->waitStamp < frame; break;
       case WaitKind::RealSeconds: due = t.realTime() + 1e-9 >= s->until && s->waitStamp < frame; break;
       case WaitKind::Predicate: due = !s->predicate || s->predicate(); break;
       case WaitKind::Routine: {

@@ -88,7 +88,8 @@ AdInfo StandInAdverts::infoFor(AdFormat format, std::string_view unit,
 void StandInAdverts::initialise() {
   noteCall("initialise");
   if (init_ != Init::None) return;
-  if (key_.empty()) log::warn("adverts: initialising without an SDK key");
+  // The local stand-in needs no key: a missing one is worth a debug line, not a warning.
+  if (key_.empty()) log::debug("adverts: initialising without an SDK key (the local stand-in needs none)");
   init_ = Init::Pending;
   post(config_.initDelay, [this](AdListener* l) {
     init_ = Init::Done;

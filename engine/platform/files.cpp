@@ -117,22 +117,29 @@ bool replaceAtomically(const Path& file, const std::uint8_t* data, std::size_t s
 }
 
 // Reads at most cap bytes; fails when the file holds more.
+// Opened without blocking, so a named pipe or a device where a player file should be is
+// refused at once instead of waiting for a writer; only regular files are read.
 template <class Buffer>
 std::optional<Buffer> readWhole(const Path& file, std::uintmax_t cap, std::string* error) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     setError(error, describe("cannot read", file, errnoText(errno)));
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    setError(error, describe("cannot read", file, S_ISDIR(st.st_mode) ? "is a folder"
-                                                   : err ? errnoText(err)
-                                                         : "not a regular file"));
+    setError(error, describe("cannot read", file, errnoText(err)));
     return std::nullopt;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    setError(error, describe("cannot read", file, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"));
+    return std::nullopt;
+  }
+  // Back to ordinary reads for the regular file.
+  if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   auto tooLarge = [&] {
     ::close(fd);
     setError(error, describe("cannot read", file,
@@ -300,7 +307,7 @@ std::optional<std::vector<Path>> list(const Path& folder, const ListOptions& opt
       if (options.includeFolders) out.push_back(p);
       continue;
     }
-    if (!fs::is_regular_file(status)) continue;
+    if (!fs::is_regular_file(status) && !options.includeSpecial) continue;
     if (!options.extensions.empty() && !hasExtension(p, options.extensions)) continue;
     out.push_back(p);
   }

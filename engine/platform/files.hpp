@@ -31,7 +31,8 @@ bool createFolders(const Path& folder, std::string* error = nullptr);
 // Deletes a file or an empty folder. A missing path is success.
 bool remove(const Path& path, std::string* error = nullptr);
 
-// The whole file. `cap` bounds the size; a larger file fails without being read.
+// The whole file. `cap` bounds the size; a larger file fails without being read. Anything
+// but a regular file (a folder, a named pipe, a device) fails at once, without waiting.
 // readText drops a leading UTF-8 byte-order mark.
 std::optional<std::string> readText(const Path& file, std::uintmax_t cap = kNoCap,
                                     std::string* error = nullptr);
@@ -51,6 +52,8 @@ struct ListOptions {
   std::vector<std::string> extensions;
   bool includeHidden = false;   // names starting with '.', which covers our temporaries
   bool includeFolders = false;  // folders are listed too (the extension filter skips them)
+  // Named pipes, sockets and devices are listed too, so a reader can refuse each by name.
+  bool includeSpecial = false;
 };
 
 // Entries of a folder (not recursive), sorted by name. Symbolic links count as what they

@@ -1,5 +1,9 @@
 #include "engine/platform/preferences.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -58,14 +62,27 @@ bool Preferences::load() {
   return true;
 }
 
+// Never replaces an earlier broken file: the first free of "<name>.bad", "<name>.bad.1", ...
 void Preferences::setAside(std::string_view why) {
-  std::filesystem::path bad = file_;
-  bad += ".bad";
-  std::error_code ec;
-  std::filesystem::rename(file_, bad, ec);
+  std::filesystem::path bad;
+  int err = EEXIST;
+  for (int n = 0; n <= kMaxSetAside && err == EEXIST; ++n) {
+    bad = file_;
+    bad += n == 0 ? std::string(".bad") : ".bad." + std::to_string(n);
+    err = ::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (err == EINVAL || err == ENOSYS) {
+      // A file system without no-replace renames: look first, then rename.
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::symlink_status(bad, ec))) {
+        err = EEXIST;
+        continue;
+      }
+      err = ::rename(file_.c_str(), bad.c_str()) == 0 ? 0 : errno;
+    }
+  }
   std::string msg = "preferences: " + file_.string() + ": " + std::string(why);
-  if (ec) {
-    msg += "; could not keep it aside as " + bad.string() + " (" + ec.message() + ")";
+  if (err) {
+    msg += "; could not keep it aside as " + bad.string() + " (" + std::generic_category().message(err) + ")";
     msg += ", so it will not be saved over";
     blocked_ = true;
   } else {

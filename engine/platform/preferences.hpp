@@ -18,14 +18,17 @@ namespace engine {
 class Preferences {
  public:
   static constexpr std::string_view kFileName = "prefs.json";
+  // The highest number a broken file kept aside gets.
+  static constexpr int kMaxSetAside = 999;
 
   // In-memory only until load(); `file` is where flushes go.
   explicit Preferences(std::filesystem::path file);
 
   // Replaces the contents with the file. A missing file is a first run: no keys. A file that
-  // cannot be read or parsed is renamed to "<name>.bad", one warning names it, and the store
-  // starts empty. Returns false in that case. If even the rename fails, saves are refused so
-  // the file is never overwritten.
+  // cannot be read or parsed is renamed to "<name>.bad" (or, when that is taken by an earlier
+  // one, "<name>.bad.1", "<name>.bad.2", ...), one warning names it, and the store starts
+  // empty. Returns false in that case. If even the rename fails, saves are refused so the
+  // file is never overwritten.
   bool load();
 
   bool has(std::string_view key) const;

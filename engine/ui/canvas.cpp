@@ -42,11 +42,41 @@ void Canvas::refresh(Vec2 screen) {
   rt.syncTree();
 }
 
-void Canvas::onCreate() { rectTransform().setDrivenByCanvas(true); }
+Canvas* Canvas::parentCanvas() const {
+  const TypeInfo& type = TypeRegistry::of<Canvas>();
+  for (const GameObject* p = gameObject().parent(); p; p = p->parent())
+    for (size_t i = 0; i < p->componentCount(); ++i) {
+      Component* c = p->component(i);
+      if (c && !c->destroyed() && c->enabled() && &c->type() == &type) return static_cast<Canvas*>(c);
+    }
+  return nullptr;
+}
+
+Canvas* Canvas::rootCanvas() {
+  Canvas* c = this;
+  while (Canvas* up = c->parentCanvas()) c = up;
+  return c;
+}
+
+void Canvas::handToParent() {
+  RectTransform& rt = rectTransform();
+  if (rt.drivenByCanvas()) {
+    rt.setDrivenByCanvas(false);
+    // The screen's units-to-pixels scale comes from the top canvas alone.
+    if (transform().localScale() != Vec3(1.0f)) transform().setLocalScale(Vec3(1.0f));
+  }
+  rt.sync();
+}
+
+void Canvas::onCreate() { rectTransform().setDrivenByCanvas(!nested()); }
 
 void Canvas::onEnable() {
   UiSystem* ui = UiSystem::of(scene());
   if (ui) ui->addCanvas(*this);
+  if (nested()) {
+    handToParent();
+    return;
+  }
   refresh(ui ? ui->screenSize() : Screen::size());
 }
 

@@ -5,6 +5,10 @@
 // referenceWidth * H / W units high, with W / referenceWidth pixels per unit. Its root
 // rectangle is centred on the screen with its pivot in the middle. Canvases draw in order
 // of sort order, ties in scene order; hits test the other way round.
+//
+// A canvas below another canvas is part of its parent's tree: its rectangle is laid out in
+// the parent's rectangle like any element's, and it draws and takes hits in the parent's
+// sibling order; its own sort order and reference width are not used.
 #include "engine/core/object.hpp"
 #include "engine/render/screen.hpp"
 
@@ -23,8 +27,7 @@ inline constexpr int kFilePicker = 40;
 inline constexpr int kAdvert = 100;
 }  // namespace canvas_order
 
-// Canvases are scene roots (or under unmoved, unscaled objects); a canvas below another
-// canvas is not supported.
+// Top canvases are scene roots (or under unmoved, unscaled objects).
 class Canvas : public Component {
  public:
   static constexpr float kDefaultReferenceWidth = 1100.0f;
@@ -40,6 +43,14 @@ class Canvas : public Component {
   float scaleFactor() const { return scale_; }
   Vec2 screenSize() const { return screen_; }
   RectTransform& rectTransform();
+
+  // The nearest enabled canvas above this one, or null for a top canvas.
+  Canvas* parentCanvas() const;
+  bool nested() const { return parentCanvas() != nullptr; }
+  // The top canvas this one belongs to (itself when it is one).
+  Canvas* rootCanvas();
+  // For a nested canvas: its rectangle is laid out by the parent's tree from now on.
+  void handToParent();
 
   // Places the root rectangle for a screen of `screen` pixels and lays the tree out.
   void refresh(Vec2 screen);

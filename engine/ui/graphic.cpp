@@ -65,7 +65,7 @@ void UiImage::setSpritePath(std::string path) {
 }
 
 bool UiImage::setSpriteFromImageBytes(std::span<const std::uint8_t> bytes, std::string* error) {
-  auto img = engine::Image::decode(bytes, error);
+  auto img = engine::Image::decodeChecked(bytes, {}, error);
   if (!img || img->empty()) return false;
   TexturePtr tex = Texture::fromRGBA8(img->width(), img->height(), img->bytes(), true);
   tex->setFilter(FilterMode::Point);
@@ -79,6 +79,11 @@ void UiImage::drawRect(OverlayWriter& p, const Mat4& m, const RectF& r, const Re
                  at(m, r.x, r.y + r.height)};
   Vec2 uvs[4] = {uv.min(), Vec2(uv.x + uv.width, uv.y), uv.max(), Vec2(uv.x, uv.y + uv.height)};
   p.quad(tex, pts, uvs, c);
+}
+
+void UiImage::drawQuad(OverlayWriter& p, const Mat4& m, const SpriteQuad& q, std::uint32_t c) {
+  drawRect(p, m, RectF(q.min.x, q.min.y, q.max.x - q.min.x, q.max.y - q.min.y),
+           RectF(q.uvMin.x, q.uvMin.y, q.uvMax.x - q.uvMin.x, q.uvMax.y - q.uvMin.y), c);
 }
 
 void UiImage::drawRadial(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c) {
@@ -145,14 +150,8 @@ void UiImage::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const
         drawRect(p, m, r, uv, c);
         break;
       }
-      // One unit is one sprite pixel at 100 pixels per unit.
-      float borderScale = 100.0f / std::max(sprite_->pixelsPerUnit, 1e-3f);
-      std::vector<SpriteQuad> quads;
-      buildSpriteQuads(*sprite_, r, imageType_ == ImageType::Sliced ? SpriteDrawMode::Sliced : SpriteDrawMode::Tiled,
-                       borderScale, quads);
-      for (auto& q : quads)
-        drawRect(p, m, RectF(q.min.x, q.min.y, q.max.x - q.min.x, q.max.y - q.min.y),
-                 RectF(q.uvMin.x, q.uvMin.y, q.uvMax.x - q.uvMin.x, q.uvMax.y - q.uvMin.y), c);
+      for (auto& q : spriteQuads(r, imageType_ == ImageType::Sliced ? SpriteDrawMode::Sliced : SpriteDrawMode::Tiled))
+        drawQuad(p, m, q, c);
       break;
     }
     case ImageType::Filled: {
@@ -162,29 +161,38 @@ void UiImage::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const
         drawRadial(p, m, r, uv, c);
         break;
       }
-      bool horizontal = fillMethod_ == FillMethod::Horizontal;
-      bool fromFar = fillOrigin_ == 1;
-      if (horizontal) {
-        float cut = r.width * (1.0f - a), ucut = uv.width * (1.0f - a);
-        if (fromFar) {
-          r.x += cut;
-          uv.x += ucut;
-        }
-        r.width -= cut;
-        uv.width -= ucut;
-      } else {
-        float cut = r.height * (1.0f - a), vcut = uv.height * (1.0f - a);
-        if (fromFar) {
-          r.y += cut;
-          uv.y += vcut;
-        }
-        r.height -= cut;
-        uv.height -= vcut;
+      const int axis = fillMethod_ == FillMethod::Horizontal ? 0 : 1;
+      const bool fromFar = fillOrigin_ == 1;
+      // The filled span along the axis.
+      const float lo = axis == 0 ? r.x : r.y, len = axis == 0 ? r.width : r.height;
+      const float from = fromFar ? lo + len * (1.0f - a) : lo, to = fromFar ? lo + len : lo + len * a;
+      // A sprite with borders is sliced over the whole rectangle first and the slices are
+      // cut, so the caps keep their shape as the bar empties.
+      std::vector<SpriteQuad> quads;
+      if (sprite_ && sprite_->hasBorder()) quads = spriteQuads(r, SpriteDrawMode::Sliced);
+      else quads.push_back({r.min(), r.max(), uv.min(), uv.max()});
+      for (SpriteQuad q : quads) {
+        const float q0 = q.min[axis], q1 = q.max[axis];
+        const float c0 = std::max(q0, from), c1 = std::min(q1, to);
+        if (c1 <= c0) continue;
+        const float u0 = q.uvMin[axis], u1 = q.uvMax[axis];
+        q.min[axis] = c0;
+        q.max[axis] = c1;
+        q.uvMin[axis] = u0 + (u1 - u0) * (c0 - q0) / (q1 - q0);
+        q.uvMax[axis] = u0 + (u1 - u0) * (c1 - q0) / (q1 - q0);
+        drawQuad(p, m, q, c);
       }
-      drawRect(p, m, r, uv, c);
       break;
     }
   }
+}
+
+std::vector<SpriteQuad> UiImage::spriteQuads(const RectF& r, SpriteDrawMode mode) const {
+  // One unit is one sprite pixel at 100 pixels per unit.
+  const float borderScale = 100.0f / std::max(sprite_->pixelsPerUnit, 1e-3f);
+  std::vector<SpriteQuad> quads;
+  buildSpriteQuads(*sprite_, r, mode, borderScale, quads);
+  return quads;
 }
 
 // ---- UiText ----

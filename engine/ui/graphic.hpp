@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/enums.hpp"
 #include "engine/core/geometry.hpp"
@@ -11,6 +12,7 @@
 #include "engine/render/font.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/render/overlay.hpp"
+#include "engine/render/sprite_renderer.hpp"
 
 namespace engine {
 
@@ -57,8 +59,9 @@ class UiImage : public Graphic {
   // A resource path with an optional sub-sprite ("UI/flags,flags_red"); "" clears.
   void setSpritePath(std::string path);
   const std::string& spritePath() const { return spritePath_; }
-  // A sprite made from PNG/JPEG bytes: point filtering, centre pivot. False (keeping the
-  // old sprite) when the bytes do not decode.
+  // A sprite made from PNG/JPEG bytes: point filtering, centre pivot. The bytes are checked
+  // before decoding against the default ImageLimits (2048 x 2048, 16 MiB). False (keeping
+  // the old sprite) when they are refused or do not decode.
   bool setSpriteFromImageBytes(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
   ImageType type() const { return imageType_; }
@@ -68,7 +71,8 @@ class UiImage : public Graphic {
   float fillAmount() const { return fillAmount_; }
   void setFillAmount(float f) { fillAmount_ = clamp01(f); }
   // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right,
-  // 2 top, 3 left.
+  // 2 top, 3 left. A horizontal or vertical fill of a sprite with borders slices the
+  // sprite over the whole rectangle, then cuts the slices at the fill's edge.
   int fillOrigin() const { return fillOrigin_; }
   void setFillOrigin(int o) { fillOrigin_ = o; }
   bool fillClockwise() const { return fillClockwise_; }
@@ -81,7 +85,10 @@ class UiImage : public Graphic {
 
  private:
   void drawRect(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
+  void drawQuad(OverlayWriter& p, const Mat4& m, const SpriteQuad& q, std::uint32_t c);
   void drawRadial(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
+  // The sprite's sliced or tiled quads over `r` (needs a sprite).
+  std::vector<SpriteQuad> spriteQuads(const RectF& r, SpriteDrawMode mode) const;
 
   std::string spritePath_;
   mutable SpritePtr sprite_;

@@ -255,7 +255,10 @@ bool RectTransform::containsScreenPoint(Vec2 screen) const {
   return l.x >= r.x && l.y >= r.y && l.x <= r.x + r.width && l.y <= r.y + r.height;
 }
 
-Canvas* RectTransform::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
+Canvas* RectTransform::canvas() const {
+  Canvas* c = gameObject().getComponentInParent<Canvas>();
+  return c ? c->rootCanvas() : nullptr;
+}
 
 float RectTransform::scaleFactor() const {
   Canvas* c = canvas();

@@ -120,7 +120,8 @@ std::vector<Canvas*> UiSystem::canvasesInDrawOrder() const {
   std::vector<Entry> list;
   for (auto& r : canvases_) {
     Canvas* c = r.get();
-    if (!c || !c->isActiveAndEnabled()) continue;
+    // A nested canvas is drawn and hit inside its parent's tree, never on its own.
+    if (!c || !c->isActiveAndEnabled() || c->nested()) continue;
     list.push_back({c, scenePath(c->gameObject())});
   }
   std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
@@ -174,8 +175,13 @@ void UiSystem::layoutNow() {
   selectables_.clear();
   fields_.clear();
   std::vector<LayoutGroup*> groups;
+  // A canvas moved below another since it was enabled is laid out by its parent from now
+  // on; one moved out to the top fits the screen again.
+  for (auto& r : canvases_)
+    if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->nested() && c->rectTransform().drivenByCanvas())
+      c->handToParent();
   for (Canvas* c : canvasesInDrawOrder()) {
-    if (c->screenSize() != screen) c->refresh(screen);
+    if (c->screenSize() != screen || !c->rectTransform().drivenByCanvas()) c->refresh(screen);
     c->rectTransform().syncTree();
     groups.clear();
     gather(c->gameObject(), groups, true);

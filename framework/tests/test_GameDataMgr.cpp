@@ -1,8 +1,13 @@
 // The game-data tables over small fixture tables, the shipped tables, and the mod-file loader.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -315,6 +320,30 @@ TEST_F(ModFiles, LoadsTheTemplatesAndSkipsTheRest) {
     })) << skipped;
   }
   EXPECT_FALSE(capture.contains("Half written"));
+}
+
+TEST_F(ModFiles, ANamedPipeAmongThemIsRefusedAtOnceAndTheRestLoad) {
+  Write("a.tumblemob", R"({"idItem":11,"itemName":"Boom"})");
+  const fs::path pipe = folder.path() / "b.tumblemob";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Write("c.tumblemob", R"({"idItem":29,"itemName":"Steel Guy"})");
+
+  engine::log::Capture capture;
+  GameDataMgr data(nullptr);
+  auto loaded = std::async(std::launch::async, [&] { return data.LoadDataMob(folder.path().string()); });
+  if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Release a reader stuck on the pipe, so the test fails instead of hanging.
+    int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    ADD_FAILURE() << "the mod loader waited on a named pipe";
+  }
+  EXPECT_EQ(loaded.get(), 2);
+  ASSERT_EQ(data.dataMob.size(), 2u);
+  EXPECT_EQ(data.dataMob[0]->itemName, "Boom");
+  EXPECT_EQ(data.dataMob[1]->itemName, "Steel Guy");
+  const auto lines = capture.texts();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "mod file skipped: cannot read " + pipe.string() + ": not a regular file"),
+            1);
 }
 
 TEST_F(ModFiles, MissingFolderIsAFirstRun) {

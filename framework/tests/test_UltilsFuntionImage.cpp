@@ -178,7 +178,9 @@ TEST(UltilsFuntionImageDecode, SizesUpToTheLimitsAreAccepted) {
 
 TEST(UltilsFuntionImageDecode, OversizeCorruptAndForeignBytesAreRefusedWithTheirReason) {
   Bytes truncated = Png(16, 16, Color32(1, 2, 3, 4));
-  truncated.resize(33);  // signature and IHDR only: the header reads, the pixels do not
+  truncated.resize(33);  // signature and IHDR only: the header reads, the pixels are gone
+  Bytes badStream = Png(16, 16, Color32(1, 2, 3, 4));
+  badStream[41] = badStream[42] = 0xFF;  // the IDAT's zlib header: whole chunks, pixels unreadable
   Bytes padded = Png(2, 2);
   padded.resize((std::size_t(16) << 20) + 1, 0);
   ImageLimits tinyBytes;
@@ -201,7 +203,8 @@ TEST(UltilsFuntionImageDecode, OversizeCorruptAndForeignBytesAreRefusedWithTheir
       {"bmp", Bmp(4, 4), {}, "neither PNG nor JPEG"},
       {"png signature only", pngSignature, {}, "header is broken"},
       {"jpeg start only", {0xFF, 0xD8, 0xFF, 0xE0, 0x00}, {}, "header is broken"},
-      {"png cut after its header", truncated, {}, "cannot decode"},
+      {"png cut after its header", truncated, {}, "truncated"},
+      {"png with a broken pixel stream", badStream, {}, "cannot decode"},
       {"png 2049 wide", Png(2049, 1), {}, "larger than the limit of 2048 x 2048"},
       {"png 2049 high", Png(1, 2049), {}, "larger than the limit of 2048 x 2048"},
       {"png header claims 3000 x 3000", PngClaiming(3000, 3000), {}, "larger than the limit"},
@@ -217,7 +220,7 @@ TEST(UltilsFuntionImageDecode, OversizeCorruptAndForeignBytesAreRefusedWithTheir
     std::string error;
     EXPECT_EQ(UltilsFuntionImage::CreateSpriteFromByteArray(c.bytes, c.limits, &error), nullptr);
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    // Only the cut-off picture has a header that passes; the rest never reach the decoder.
+    // Only the broken pixel stream passes the checks; the rest never reach the decoder.
     const bool headerPasses = std::string(c.reason) == "cannot decode";
     EXPECT_EQ(UltilsFuntionImage::ProbeImageBytes(c.bytes, c.limits).has_value(), headerPasses);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/app.hpp"
+#include "engine/platform/platform.hpp"
 
 using namespace engine;
 
@@ -14,9 +15,11 @@ TEST(CommandLine, ParsesFlagsAndRejectsBadValues) {
   EXPECT_EQ(ok.config.seed.value_or(0), 7u);
   EXPECT_EQ(ok.config.screenshot, "a.png");
   for (auto bad : std::vector<std::vector<std::string>>{
-           {"--frames"}, {"--frames", "abc"}, {"--frames", "-3"}, {"--bogus"}, {"--frame-time", "0"}}) {
+           {"--frames"}, {"--frames", "abc"}, {"--frames", "-3"}, {"--bogus"}, {"--frame-time", "0"},
+           {"--data-dir", ""}, {"--assets", ""}, {"--screenshot", ""}}) {
     EXPECT_FALSE(parseCommandLine(bad).error.empty()) << bad[0];
   }
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"--data-dir", ""}).error, "--data-dir takes a path, not an empty text");
 }
 
 TEST(App, HeadlessRunStopsAfterFrameBudgetOnVirtualClock) {
@@ -28,4 +31,14 @@ TEST(App, HeadlessRunStopsAfterFrameBudgetOnVirtualClock) {
   EXPECT_EQ(app.framesRun(), 180);
   EXPECT_NEAR(app.scene().time().realTime(), 2.0, 1e-3);
   EXPECT_GE(app.scene().time().stepCount(), 99u);
+}
+
+TEST(App, OfflineReportsNoNetworkWhateverTheInterfacesSay) {
+  AppConfig c = parseCommandLine(std::vector<std::string>{"--headless", "--offline"}).config;
+  App app(c);
+  Reachability& reach = app.platform().reachability();
+  EXPECT_TRUE(reach.offline());
+  reach.setOverride(Reach::LocalNetwork);  // as if an interface were up
+  EXPECT_EQ(reach.state(), Reach::None);
+  EXPECT_FALSE(reach.online());
 }

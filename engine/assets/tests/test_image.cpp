@@ -84,6 +84,55 @@ TEST(Image, BrokenDataIsRefusedWithAReason) {
   EXPECT_FALSE(Image::decode({}, &why));
 }
 
+// A real PNG whose header claims another size; its pixel data stays that of a 4 x 4 picture.
+std::vector<std::uint8_t> pngClaiming(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> b = pattern(4, 4).encodePng();
+  for (int i = 0; i < 4; ++i) {
+    b[16 + i] = std::uint8_t(w >> (24 - 8 * i));  // IHDR width and height follow the chunk head
+    b[20 + i] = std::uint8_t(h >> (24 - 8 * i));
+  }
+  return b;
+}
+
+TEST(Image, OutsideBytesAreCheckedBeforeTheDecoderSeesThem) {
+  std::vector<std::uint8_t> halved = pattern(16, 16).encodePng();
+  halved.resize(halved.size() / 2);
+  std::vector<std::uint8_t> headerOnly = pattern(16, 16).encodePng();
+  headerOnly.resize(33);
+  ImageLimits wide;  // sides allowed, bytes not: the decoded size is what refuses it
+  wide.maxWidth = wide.maxHeight = 20000;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    ImageLimits limits;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"10000 x 10000 header", pngClaiming(10000, 10000), {}, "image is 10000 x 10000 pixels, larger than the limit"},
+      {"10000 x 10000 header, wide limits", pngClaiming(10000, 10000), wide, "decodes to 400000000 bytes"},
+      {"png cut in half", halved, {}, "truncated: the PNG ends inside its IDAT chunk"},
+      {"png cut after its header", headerOnly, {}, "truncated: the PNG ends before its end chunk"},
+      {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, {}, "header is broken"},
+      {"zero width", pngClaiming(0, 4), {}, "header is broken"},
+      {"not an image", {'G', 'I', 'F', '8', '9', 'a'}, {}, "neither PNG nor JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_FALSE(Image::probe(c.bytes, c.limits, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(Image::decodeChecked(c.bytes, c.limits, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_EQ(why.find("cannot decode"), std::string::npos) << "the decoder never ran: " << why;
+  }
+  const Image good = pattern(7, 5);
+  EXPECT_EQ(Image::probe(good.encodePng()), Vec2i(7, 5));
+  std::optional<Image> back = Image::decodeChecked(good.encodePng());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, good);
+}
+
 TEST(Image, LoadNamesTheFileWhenItFails) {
   testing::TempAssets dir;
   dir.write("Sprites/bad.png", "not an image");
@@ -189,6 +238,12 @@ TEST(Image, SaveIsAtomicAndKeepsTheOldFileOnFailure) {
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
   for (auto& e : fs::directory_iterator(dir.root()))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+  // A folder that cannot be made: the reason is the system's.
+  const fs::path notAFolder = dir.root() / "plain";
+  dir.write("plain", "x");
+  EXPECT_FALSE(a.savePng(notAFolder / "shot.png", &why));
+  EXPECT_NE(why.find("plain/shot.png: cannot write the file: Not a directory"), std::string::npos) << why;
 
   // Overwriting replaces the whole content.
   Image b = pattern(5, 2);

@@ -1,9 +1,15 @@
 // Clocks, fixed steps, routines and multicast events.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "engine/core/event.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/core/tween.hpp"
 
 using namespace engine;
 
@@ -67,6 +73,68 @@ TEST(Time, LongFramesAreClampedAndBacklogCapped) {
   s.frame(5.0f);
   EXPECT_FLOAT_EQ(s.time().time(), 0.1f);
   EXPECT_EQ(counter->steps, 5);
+}
+
+TEST(Time, AClockStartedNearTwoToTheTwentySecondsStillFiresShortTimersOnTime) {
+  // There a float clock no longer moves by a 1/90 s frame, so a 0.02 s wait never ended.
+  constexpr double kStart = 1048576.0;  // 2^20 s
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, Owner&, int& firedAt, const int& frame)> start;
+  };
+  const Case cases[] = {
+      {"routine wait",
+       [](Scene&, Owner& o, int& firedAt, const int& frame) {
+         auto r = [](int& at, const int& f) -> Routine {
+           co_await wait::seconds(0.02);
+           at = f;
+         };
+         o.startRoutine(r(firedAt, frame));
+       }},
+      {"tween delayed call",
+       [](Scene& s, Owner&, int& firedAt, const int& frame) {
+         s.tweens().delayedCall(0.02f, [&firedAt, &frame] { firedAt = frame; });
+       }},
+      {"real-time call",
+       [](Scene& s, Owner&, int& firedAt, const int& frame) {
+         s.afterRealSeconds(0.02, [&firedAt, &frame] { firedAt = frame; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.time().startAt(kStart);
+    GameObject* obj = s.createObject("o");
+    auto* owner = obj->addComponent<Owner>();
+    auto* steps = obj->addComponent<StepCounter>();
+    int frame = 0, firedAt = -1;
+    c.start(s, *owner, firedAt, frame);
+    for (frame = 1; frame <= 5; ++frame) s.frame(1.0f / 90.0f);
+    EXPECT_EQ(firedAt, 2) << "two frames make 0.022 s, the first one to pass 0.02 s";
+    EXPECT_EQ(steps->steps, 2) << "fixed steps of 0.02 s keep coming";
+    EXPECT_NEAR(s.time().preciseTime() - kStart, 5.0 / 90.0, 1e-6);
+    EXPECT_NEAR(s.time().preciseFixedTime() - kStart, 0.04, 1e-6);
+  }
+}
+
+TEST(Time, ScalesThatAreNotFiniteAreRefusedAndNegativesPause) {
+  Scene s;
+  s.time().setTimeScale(0.5f);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    log::Capture cap;
+    s.time().setTimeScale(bad);
+    EXPECT_FLOAT_EQ(s.time().timeScale(), 0.5f) << "the scale stays as it was";
+    const auto lines = cap.texts();
+    ASSERT_EQ(lines.size(), 1u) << "one line says so";
+    EXPECT_NE(lines[0].find("refused"), std::string::npos) << lines[0];
+  }
+  runFrames(s, 9);
+  EXPECT_TRUE(std::isfinite(s.time().time()));
+  EXPECT_NEAR(s.time().time(), 0.05f, 1e-5f);
+  s.time().setTimeScale(-1.0f);
+  EXPECT_FLOAT_EQ(s.time().timeScale(), 0.0f) << "a negative scale pauses";
 }
 
 TEST(Routines, FirstStepRunsInsideStart) {

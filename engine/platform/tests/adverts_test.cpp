@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/core/log.hpp"
+
 namespace engine {
 namespace {
 
@@ -89,6 +91,26 @@ TEST_F(LocalAdvertsTest, InitialiseFiresOnceAfterItsDelay) {
   EXPECT_EQ(rec.events, std::vector<std::string>{"initialised"});
   EXPECT_TRUE(ads.isInitialised());
   EXPECT_EQ(ads.sdkKey(), "local-key");
+}
+
+TEST_F(LocalAdvertsTest, AMissingKeyIsOneDebugLineNotAWarning) {
+  log::setDebugEnabled(true);
+  log::Capture cap;
+  ads.setSdkKey("");
+  ads.initialise();
+  ads.initialise();
+  run(ads, 2.0);
+  log::setDebugEnabled(false);
+  int keyLines = 0;
+  for (const log::Line& l : cap.lines()) {
+    EXPECT_NE(l.level, log::Level::Warn) << l.text;
+    if (l.text.find("without an SDK key") != std::string::npos) {
+      ++keyLines;
+      EXPECT_EQ(l.level, log::Level::Debug);
+    }
+  }
+  EXPECT_EQ(keyLines, 1);
+  EXPECT_TRUE(ads.isInitialised());
 }
 
 TEST_F(LocalAdvertsTest, InterstitialLifeCycleEachEventOnce) {

@@ -1,11 +1,14 @@
 #include "engine/platform/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "testing/child_process.hpp"
@@ -67,6 +70,41 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
   error.clear();
   EXPECT_FALSE(files::readBytes(tmp.path(), files::kNoCap, &error));
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
+}
+
+// Reads `file` on a helper thread. A reader stuck on a named pipe past the deadline is
+// released by opening the pipe's writing end, so a regression fails instead of hanging.
+std::optional<std::string> readWithin(const fs::path& file, std::string& error, bool& stuck) {
+  auto result = std::async(std::launch::async, [&] { return files::readText(file, files::kNoCap, &error); });
+  stuck = result.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+  if (stuck) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  return result.get();
+}
+
+TEST_F(FilesTest, ReadsRefuseNamedPipesAndDevicesAtOnceNamingThem) {
+  ASSERT_EQ(::mkfifo((tmp / "pipe.tumblemob").c_str(), 0600), 0);
+  fs::create_symlink(tmp / "pipe.tumblemob", tmp / "link.tumblemob");
+  for (const fs::path& file : {tmp / "pipe.tumblemob", tmp / "link.tumblemob", fs::path("/dev/null")}) {
+    SCOPED_TRACE(file.string());
+    std::string error;
+    bool stuck = false;
+    EXPECT_FALSE(readWithin(file, error, stuck));
+    EXPECT_FALSE(stuck) << "the read waited for a writer";
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(files::readBytes(file, files::kNoCap));
+  }
+  // Listing leaves them out unless asked, so a reader can name each one it refuses.
+  ASSERT_TRUE(files::writeText(tmp / "good.tumblemob", "ok"));
+  EXPECT_EQ(files::list(tmp.path()).value(), std::vector<fs::path>{tmp / "good.tumblemob"});
+  files::ListOptions special;
+  special.includeSpecial = true;
+  EXPECT_EQ(files::list(tmp.path(), special).value(),
+            (std::vector<fs::path>{tmp / "good.tumblemob", tmp / "link.tumblemob", tmp / "pipe.tumblemob"}));
+  EXPECT_EQ(files::readText(tmp / "good.tumblemob").value(), "ok");
 }
 
 TEST_F(FilesTest, SizeCapRefusesLargerFilesOnly) {

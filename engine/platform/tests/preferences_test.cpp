@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <fstream>
 #include <cmath>
 
 #include "engine/core/log.hpp"
@@ -184,19 +185,41 @@ TEST_F(PreferencesTest, BrokenFileIsKeptAsideOnceWithOneWarning) {
     ASSERT_TRUE(p.flush());
     EXPECT_EQ(reopened().getInt("sessionPlay"), 1);
     files::remove(file());
+    files::remove(tmp / "prefs.json.bad");
   }
 }
 
+TEST_F(PreferencesTest, EachBrokenFileIsKeptBesideTheEarlierOnes) {
+  const std::string broken[] = {"{first broken", "[\"second\"]", "third"};
+  const std::string aside[] = {"prefs.json.bad", "prefs.json.bad.1", "prefs.json.bad.2"};
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(files::writeText(file(), broken[run]));
+    log::Capture cap;
+    Preferences p(file());
+    EXPECT_FALSE(p.load());
+    ASSERT_EQ(warnings(cap), 1);
+    EXPECT_NE(cap.lines().back().text.find("kept aside as " + (tmp / aside[run]).string()), std::string::npos)
+        << cap.lines().back().text;
+    p.setInt("sessionPlay", run);
+    ASSERT_TRUE(p.flush());
+  }
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(files::readText(tmp / aside[run]).value(), broken[run]) << aside[run];
+  EXPECT_EQ(reopened().getInt("sessionPlay", -1), 2);
+}
+
 TEST_F(PreferencesTest, BrokenFileThatCannotBeMovedIsNeverSavedOver) {
-  ASSERT_TRUE(files::writeText(file(), "{broken"));
-  ASSERT_TRUE(files::writeText(tmp / "prefs.json.bad/occupied", "x"));  // blocks the rename
+  // At 255 bytes the name has no room for ".bad": every rename fails, even for root.
+  const fs::path longName = tmp / (std::string(250, 'p') + ".json");
+  std::ofstream(longName) << "{broken";  // the atomic write's temporary name would be too long
   log::Capture cap;
-  Preferences p(file());
+  Preferences p(longName);
   EXPECT_FALSE(p.load());
   EXPECT_EQ(warnings(cap), 1);
+  EXPECT_NE(cap.lines().back().text.find("could not keep it aside"), std::string::npos) << cap.lines().back().text;
   p.setInt("sessionPlay", 1);
   EXPECT_FALSE(p.flush());
-  EXPECT_EQ(files::readText(file()).value(), "{broken");
+  EXPECT_EQ(files::readText(longName).value(), "{broken");
 }
 
 TEST_F(PreferencesTest, CrashBetweenTempWriteAndRenameLeavesOldFileReadable) {

@@ -167,6 +167,38 @@ TEST_F(Drawing, GroupAlphaMultipliesAndMasksScissorTheirChildren) {
   EXPECT_EQ(quadIds(), (std::vector<int>{10, 30}));
 }
 
+TEST_F(Drawing, ACanvasInsideAnotherIsPartOfItsParentsTree) {
+  GameObject* outer = canvas("outer", 0);
+  GameObject* panel = tinted("panel", outer, {100, 50}, {400, 200}, id(10));
+  GameObject* inner = box("inner", panel, {20, 10}, {200, 100});
+  Canvas* nested = inner->addComponent<Canvas>();
+  nested->setSortOrder(50);  // not used while nested
+  GameObject* pic = tinted("pic", inner, {0, 0}, {50, 50}, id(20));
+  tinted("after", outer, {0, 0}, {10, 10}, id(30));
+  GameObject* top = canvas("top", 10);
+  tinted("t", top, {0, 0}, {10, 10}, id(40));
+  frame();
+  ui->buildGeometry(g);
+  EXPECT_EQ(quadIds(), (std::vector<int>{10, 20, 30, 40})) << "drawn once, in its parent's sibling order";
+  EXPECT_EQ(ui->canvasesInDrawOrder(),
+            (std::vector<Canvas*>{outer->getComponent<Canvas>(), top->getComponent<Canvas>()}));
+  EXPECT_TRUE(nested->nested());
+  EXPECT_EQ(pic->getComponent<RectTransform>()->canvas(), outer->getComponent<Canvas>());
+  // Laid out in its parent's rectangle, not over the whole screen.
+  EXPECT_EQ(inner->getComponent<RectTransform>()->size(), Vec2(200, 100));
+  EXPECT_NEAR(g.vertices[4].position.x, px({120, 60}).x, 1e-3f);
+  EXPECT_NEAR(g.vertices[4].position.y, px({120, 60}).y, 1e-3f);
+  EXPECT_EQ(ui->raycast(px({130, 70})), pic);
+
+  // Moved out to the top, it is a canvas of its own again: it fits the screen and sorts.
+  inner->setParent(nullptr);
+  frame();
+  ui->buildGeometry(g);
+  EXPECT_FALSE(nested->nested());
+  EXPECT_EQ(quadIds(), (std::vector<int>{10, 30, 40, 20}));
+  EXPECT_NEAR(inner->getComponent<RectTransform>()->size().x, 1100.0f, 1e-3f);
+}
+
 TEST_F(Drawing, ImageTypesCutTheirRectangle) {
   GameObject* c = canvas("c");
   auto tex = Texture::create(40, 40);
@@ -184,8 +216,9 @@ TEST_F(Drawing, ImageTypesCutTheirRectangle) {
   const Case cases[] = {
       {ImageType::Simple, FillMethod::Horizontal, 1, 4, 6, 200},
       {ImageType::Sliced, FillMethod::Horizontal, 1, 36, 54, 200},
-      {ImageType::Filled, FillMethod::Horizontal, 0.25f, 4, 6, 50},
-      {ImageType::Filled, FillMethod::Vertical, 0.5f, 4, 6, 200},
+      // Filled with borders: sliced first, so two columns (or rows) of the nine remain.
+      {ImageType::Filled, FillMethod::Horizontal, 0.25f, 24, 36, 50},
+      {ImageType::Filled, FillMethod::Vertical, 0.5f, 24, 36, 200},
       // A quarter turn from the bottom, clockwise, passes the bottom-left corner: a fan of
       // the centre and three edge points, all left of the centre.
       {ImageType::Filled, FillMethod::Radial360, 0.25f, 4, 6, 100},
@@ -204,6 +237,56 @@ TEST_F(Drawing, ImageTypesCutTheirRectangle) {
     EXPECT_NEAR(maxX, k.maxX, 1e-2f) << int(k.type) << " " << k.amount;
     if (!g.transparent.empty()) {
       EXPECT_EQ(g.transparent[0].texture, tex.get());
+    }
+  }
+}
+
+TEST_F(Drawing, AFilledBarWithCapsIsSlicedThenCut) {
+  // A 30 x 12 bar with 4-pixel round caps at both ends, drawn 300 units long.
+  GameObject* c = canvas("c");
+  auto sprite = Sprite::create(Texture::create(30, 12), RectF(0, 0, 30, 12), Vec2(0.5f), 100.0f, Vec4(4, 0, 4, 0));
+  auto* img = image("bar", c, {0, 0}, {300, 12})->getComponent<UiImage>();
+  img->setSprite(sprite);
+  img->setType(ImageType::Filled);
+  img->setFillMethod(FillMethod::Horizontal);
+  struct Quad {
+    float x0, x1, u0, u1;
+  };
+  auto quads = [&] {
+    ui->buildGeometry(g);
+    std::vector<Quad> out;
+    const float units = 1100.0f / 1080.0f;
+    for (size_t i = 0; i + 3 < g.vertices.size(); i += 4)
+      out.push_back({g.vertices[i].position.x * units, g.vertices[i + 2].position.x * units, g.vertices[i].uv.x,
+                     g.vertices[i + 2].uv.x});
+    return out;
+  };
+  const float cap = 4.0f / 30.0f, farCap = 26.0f / 30.0f;
+  struct Case {
+    const char* name;
+    float amount;
+    int origin;
+    std::vector<Quad> expect;
+  };
+  const Case cases[] = {
+      {"full", 1.0f, 0, {{0, 4, 0, cap}, {4, 296, cap, farCap}, {296, 300, farCap, 1}}},
+      // The centre's texels stretch over 292 units; half the bar ends 146 units into it.
+      {"half from the left", 0.5f, 0, {{0, 4, 0, cap}, {4, 150, cap, cap + (farCap - cap) * 146.0f / 292.0f}}},
+      {"half from the right", 0.5f, 1, {{150, 296, farCap - (farCap - cap) * 146.0f / 292.0f, farCap}, {296, 300, farCap, 1}}},
+      // Shorter than the cap: the cap is cut at its own scale, never squashed.
+      {"inside the cap", 0.01f, 0, {{0, 3, 0, 3.0f / 30.0f}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    img->setFillAmount(k.amount);
+    img->setFillOrigin(k.origin);
+    const std::vector<Quad> got = quads();
+    ASSERT_EQ(got.size(), k.expect.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x0, k.expect[i].x0, 1e-2f) << i;
+      EXPECT_NEAR(got[i].x1, k.expect[i].x1, 1e-2f) << i;
+      EXPECT_NEAR(got[i].u0, k.expect[i].u0, 1e-4f) << i;
+      EXPECT_NEAR(got[i].u1, k.expect[i].u1, 1e-4f) << i;
     }
   }
 }
@@ -249,4 +332,19 @@ TEST_F(Drawing, ImagesTakeSpritesFromPngBytes) {
   EXPECT_FALSE(img->setSpriteFromImageBytes(junk, &why));
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(img->sprite(), before) << "a bad image keeps the old sprite";
+  // A player's file claiming 10000 x 10000 is refused from its header, and a cut-off one
+  // from its chunks, before any decoding.
+  std::vector<std::uint8_t> huge = png.encodePng();
+  huge[16] = huge[20] = 0;
+  huge[17] = huge[21] = 0;
+  huge[18] = huge[22] = 0x27;  // 10000 = 0x2710
+  huge[19] = huge[23] = 0x10;
+  std::vector<std::uint8_t> cut = engine::Image(32, 32, Color32(9, 9, 9, 255)).encodePng();
+  cut.resize(cut.size() - 20);
+  for (const auto& [bytes, reason] : {std::pair{huge, "10000 x 10000"}, std::pair{cut, "truncated"}}) {
+    why.clear();
+    EXPECT_FALSE(img->setSpriteFromImageBytes(bytes, &why));
+    EXPECT_NE(why.find(reason), std::string::npos) << why;
+    EXPECT_EQ(img->sprite(), before);
+  }
 }
