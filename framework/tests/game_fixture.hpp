@@ -20,6 +20,7 @@
 #include "framework/GameMgr.hpp"
 #include "framework/GameStart.hpp"
 #include "framework/GameTypes.hpp"
+#include "framework/LayermaskConfig.hpp"
 #include "framework/TransformExtension.hpp"
 
 namespace VelmoFramework::testing {
@@ -64,6 +65,7 @@ class GameRun {
       return true;
     }();
     (void)registered;
+    LayermaskConfig::InstallLayers();  // before the app builds its worlds
     engine::AppConfig c;
     c.headless = true;
     c.frameTime = kFrame;
