@@ -3,6 +3,7 @@
 // animation events) go to the components of an object that also derive from the module's
 // listener interface. Only live, enabled components on an active object hear them.
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -20,7 +21,7 @@ int listenerSlot() {
 }  // namespace detail
 
 // The component as listener I, or null. Whether a component type listens is cached in its
-// type info, so a component that does not listen costs a table read, not a cast.
+// type info, so a component that does not listen costs a table read; a listener one cast.
 template <class I>
 I* listenerOf(Component& c) {
   const TypeInfo* t = &c.type();
@@ -38,14 +39,17 @@ I* listenerOf(Component& c) {
 // stops being active and enabled hears nothing more, and the walk ends when the object does.
 // `hear` returns false to end the walk early.
 template <class I, class Hear>
-void notifyListeners(GameObject& receiver, Hear&& hear) {
-  Ref<GameObject> alive(&receiver);
-  for (size_t i = 0; alive && receiver.activeInHierarchy() && i < receiver.componentCount(); ++i) {
-    Component* c = receiver.component(i);
+void notifyListeners(const Ref<GameObject>& receiver, Hear&& hear) {
+  for (size_t i = 0; receiver && receiver->activeInHierarchy() && i < receiver->componentCount(); ++i) {
+    Component* c = receiver->component(i);
     if (!c || c->destroyed() || !c->enabled()) continue;
     I* l = listenerOf<I>(*c);
     if (l && !hear(*l)) return;
   }
+}
+template <class I, class Hear>
+void notifyListeners(GameObject& receiver, Hear&& hear) {
+  notifyListeners<I>(Ref<GameObject>(&receiver), std::forward<Hear>(hear));
 }
 
 // A queue of pair events being delivered, with the position reached, so that a collider

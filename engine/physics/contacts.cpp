@@ -396,7 +396,7 @@ void WorldImpl::deliver(std::vector<PairEvent>& events) {
     if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = self.bodyObjectRef;
     for (const Ref<GameObject>& r : receivers) {
       if (!r) continue;
-      notifyListeners<ContactListener>(*r.get(), [&](ContactListener& l) {
+      notifyListeners<ContactListener>(r, [&](ContactListener& l) {
         // Re-read: a handler may have destroyed the other side for good.
         if (e.pair.trigger) {
           if (!other.collider) return false;

@@ -541,7 +541,7 @@ void World2D::deliver(std::vector<Event2D>& events) {
     if (col.body && &col.body->gameObject() != obj.get()) receivers[1] = Ref<GameObject>(&col.body->gameObject());
     for (const Ref<GameObject>& r : receivers) {
       if (!r) continue;
-      notifyListeners<ContactListener2D>(*r.get(), [&](ContactListener2D& l) {
+      notifyListeners<ContactListener2D>(r, [&](ContactListener2D& l) {
         Collider2D* o = s == 0 ? e.b : e.a;  // may be gone by now
         if (e.trigger) {
           if (!o) return false;
