@@ -1,9 +1,10 @@
 #pragma once
-// Layer names, the fixed layer numbers behind them and the masks the game queries with.
-// The numbers are the game's own project setting: InstallLayers() writes them into the
-// engine's layer table and must run at start-up before any object is given a layer by
-// name. The masks are computed from the same fixed table at compile time, so they hold
-// whether or not the engine table is installed yet.
+// The game's layers: names by number, the masks the game queries with, and the game's
+// collision matrix. The numbers are the game's own project setting: InstallLayers() writes
+// them, the matrix and the game's other project tables into the engine and must run at
+// start-up before any world, template or renderer is built. The masks are computed from the
+// same fixed table at compile time, so they hold whether or not the engine table is
+// installed yet.
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -21,10 +22,17 @@ struct LayerEntry {
 
 namespace layer_detail {
 
-// Every named layer, by number: the engine's table.
-inline constexpr std::array<LayerEntry, engine::layer::kNames.size()> kLayerTable = [] {
-  std::array<LayerEntry, engine::layer::kNames.size()> t{};
-  for (size_t i = 0; i < t.size(); ++i) t[i] = {int(i), engine::layer::kNames[i]};
+// Names by number; 28..31 stay free.
+inline constexpr std::array<std::string_view, 28> kNames{
+    "Default", "IgnoreRaycast", "UI",     "NoTriggerAll", "TriggerGround", "Ground",  "Water",
+    "Weapon",  "InsideBody",    "Clothes", "BodyPart",    "TeamRed",       "TeamGreen", "TeamYellow",
+    "Human",   "Human1",        "Human2",  "Human3",      "Human4",        "Human5",  "Human6",
+    "Human7",  "Human8",        "Human9",  "Human10",     "Human11",       "Human12", "Human13"};
+
+// Every named layer, by number.
+inline constexpr std::array<LayerEntry, kNames.size()> kLayerTable = [] {
+  std::array<LayerEntry, kNames.size()> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = {int(i), kNames[i]};
   return t;
 }();
 
@@ -114,7 +122,14 @@ class LayermaskConfig {
     return layer_detail::maskOf(names);
   }
 
-  // Writes the fixed table into the engine's layer names; the free numbers are cleared.
+  // The game's collision matrix, one rule a layer (LayermaskConfig.cpp).
+  static engine::CollisionMatrix GameCollisionMatrix();
+  // Queries that name no mask skip IgnoreRaycast.
+  static constexpr std::uint32_t maskQueryDefault = ~layer_detail::maskOf({"IgnoreRaycast"});
+
+  // Installs the game's project tables into the engine: the layer names (the free numbers
+  // are cleared), the collision matrix and the query mask, the sorting layers
+  // (SortingLayerConfig) and the shader names of the game's data (MaterialConfig).
   // Idempotent.
   static void InstallLayers();
 };

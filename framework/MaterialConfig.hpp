@@ -1,11 +1,16 @@
 #pragma once
-// Resource paths of the shared materials, by name.
+// Resource paths of the shared materials, by name, and the shader names the game's data
+// uses for the engine's built-in shaders.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/enums.hpp"
+#include "engine/render/material.hpp"
+#include "framework/ShadeConfig.hpp"
 
 namespace VelmoFramework {
 
@@ -25,6 +30,28 @@ class MaterialConfig {
       if (n == name) return path;
     }
     return {};
+  }
+
+  // Shader names found in the game's data, and the built-in each stands for; none has a
+  // look of its own.
+  static constexpr std::array<std::pair<std::string_view, engine::ShaderKind>, 10> ShaderNames{{
+      {ShadeConfig::shader_legacy_diffuse, engine::ShaderKind::Diffuse},
+      {ShadeConfig::shader_legacy_transparent_diffuse, engine::ShaderKind::TransparentDiffuse},
+      {ShadeConfig::shader_meshUI, engine::ShaderKind::Diffuse},
+      {ShadeConfig::shader_portal, engine::ShaderKind::TransparentDiffuse},
+      {ShadeConfig::shader_back, engine::ShaderKind::Diffuse},
+      {"Grayscale", engine::ShaderKind::UI},
+      {"Standard", engine::ShaderKind::Diffuse},
+      {"Sprites/Diffuse", engine::ShaderKind::Sprite},
+      {"UI/Unlit/Text", engine::ShaderKind::Text},
+      {"GUI/Text Shader", engine::ShaderKind::Text},
+  }};
+
+  // Makes ShaderNames the engine's shader aliases.
+  static void InstallShaderNames() {
+    std::vector<engine::ShaderAlias> aliases;
+    for (const auto& [name, kind] : ShaderNames) aliases.push_back({std::string(name), kind});
+    engine::Shader::setAliases(std::move(aliases));
   }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shader names of the templates' materials; kept for the templates, read by no code.
+// Shader names of the templates' materials; MaterialConfig maps them onto the built-ins.
 #include <string_view>
 
 namespace VelmoFramework {

@@ -199,13 +199,7 @@ engine::Vec2 UltilsFuntion::ComputeTotalImpulse(std::span<const ContactImpulse2D
 }
 
 engine::Vec2 UltilsFuntion::ComputeTotalImpulse(const engine::Collision2D& collision) {
-  std::vector<ContactImpulse2D> contacts;
-  const int n = std::clamp(collision.contactCount, 0, static_cast<int>(collision.contacts.size()));
-  for (int i = 0; i < n; ++i) {
-    const engine::ContactPoint2D& p = collision.contacts[static_cast<std::size_t>(i)];
-    contacts.push_back({p.normal, p.normalImpulse, p.tangentImpulse});
-  }
-  return ComputeTotalImpulse(contacts);
+  return collision.totalImpulse();
 }
 
 void UltilsFuntion::ChangeLayersRecursively(engine::Transform& trans, int layer) {

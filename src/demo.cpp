@@ -10,6 +10,7 @@
 #include "engine/core/text.hpp"
 #include "engine/core/tween.hpp"
 #include "engine/render/line_renderer.hpp"
+#include "engine/render/sorting.hpp"
 
 using namespace engine;
 
@@ -84,6 +85,8 @@ void registerTypes() {
 }
 
 bool build(Scene& scene) {
+  // The demo's own draw bands: the fountain's sparks in front of the sprites.
+  SortingLayers::set({"Default", "Front"});
   auto& lib = TemplateLibrary::of(scene);
   if (!lib.instantiate("Demo/camera")) return false;
   for (const char* path : {"Demo/ground", "Demo/spinner", "Demo/ring", "Demo/fountain", "Demo/cube", "Demo/label"})

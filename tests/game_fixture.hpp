@@ -16,6 +16,7 @@
 #include "engine/ui/rect_transform.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/GameStart.hpp"
+#include "framework/LayermaskConfig.hpp"
 #include "framework/TransformExtension.hpp"
 #include "src/GameLayers.hpp"
 #include "testing/temp_folder.hpp"
@@ -44,6 +45,7 @@ class GameRun {
       return true;
     }();
     (void)registered;
+    LayermaskConfig::InstallLayers();  // before the app builds its worlds
     engine::AppConfig c;
     c.headless = true;
     c.frameTime = kFrame;

@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/physics/tests/test_layers.hpp"
 
 namespace {
 
@@ -77,11 +78,12 @@ struct OurScene {
   std::vector<GameObject*> boxes;
 
   OurScene() {
+    testlayers::install();  // one layer a body, not colliding with itself
     world = scene.addSystem<PhysicsWorld>(scene);
     GameObject* g = scene.createObject("Ground");
     g->transform().setPosition(Vec3(0, -0.5f, 0));
     g->addComponent<BoxCollider>()->setSize(Vec3(200, 1, 200));
-    for (int i = 0; i < kHumans; ++i) humans.push_back(spawnHuman(humanAt(i), layer::Human1 + (i % 13)));
+    for (int i = 0; i < kHumans; ++i) humans.push_back(spawnHuman(humanAt(i), testlayers::Body + (i % testlayers::BodyCount)));
     for (int i = 0; i < kBoxes; ++i) {
       GameObject* b = scene.createObject("Box");
       b->transform().setPosition(boxAt(i));
@@ -371,7 +373,7 @@ void BM_SpawnDestroyHuman(benchmark::State& state) {
   OurScene s;
   for (int i = 0; i < 20; ++i) s.step();
   for (auto _ : state) {
-    GameObject* h = s.spawnHuman(Vec3(30, 0, 0), layer::Human1);
+    GameObject* h = s.spawnHuman(Vec3(30, 0, 0), testlayers::Body);
     s.step();
     s.scene.destroy(h);
     s.step();
@@ -387,7 +389,7 @@ void BM_TeamLayerChange(benchmark::State& state) {
   GameObject* h = s.humans[0];
   int team = 0;
   for (auto _ : state) {
-    h->setLayerRecursive(layer::TeamRed + team);
+    h->setLayerRecursive(testlayers::Group + team);
     team = (team + 1) % 3;
     s.step();
   }
@@ -395,7 +397,7 @@ void BM_TeamLayerChange(benchmark::State& state) {
 BENCHMARK(BM_TeamLayerChange)->Unit(benchmark::kMicrosecond);
 
 // The contact diff and dispatch: 500 resting pairs, delivered every step.
-class Sink : public Component {
+class Sink : public Component, public ContactListener {
  public:
   int n = 0;
   void onCollisionStay(const Collision&) override { ++n; }

@@ -1,7 +1,7 @@
 #pragma once
 // Templates: object trees stored as JSON under the asset root and loaded by resource path.
 //
-//   { "name": "knife", "active": true, "layer": "Default" or 8, "tag": "Blade",
+//   { "name": "knife", "active": true, "layer": "Default" or 8, "tag": "Sharp",
 //     "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z] or s,
 //     "components": [ { "type": "Registered name", "enabled": true, "<field>": value } ],
 //     "children": [ { same keys } ],

@@ -18,9 +18,6 @@ namespace engine {
 class Scene;
 class Component;
 struct TypeInfo;
-struct Collision;
-class Collider;
-class Joint;
 
 class GameObject {
  public:
@@ -169,18 +166,10 @@ class Component {
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
-  // Notifications from the engine modules.
-  virtual void onCollisionEnter(const Collision&) {}
-  virtual void onCollisionStay(const Collision&) {}
-  virtual void onCollisionExit(const Collision&) {}
-  virtual void onTriggerEnter(Collider&) {}
-  virtual void onTriggerStay(Collider&) {}
-  virtual void onTriggerExit(Collider&) {}
-  virtual void onJointBreak(float /*force*/, Joint* /*joint*/) {}
-  virtual void onParticleCollision(GameObject& /*other*/) {}
+  // Application notifications. The modules' own notifications (contacts, joint breaks,
+  // particle hits, animation events) go to their listener interfaces (listeners.hpp).
   virtual void onApplicationFocus(bool /*focused*/) {}
   virtual void onApplicationPause(bool /*paused*/) {}
-  virtual void onAnimationEvent(std::string_view /*name*/) {}
 
   // Called on a fresh copy after its reflected fields were copied from `source`; copies
   // state that the field list does not carry. References are remapped by the caller.

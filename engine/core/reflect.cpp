@@ -1,5 +1,7 @@
 #include "engine/core/reflect.hpp"
 
+#include "engine/core/listeners.hpp"
+
 namespace engine {
 
 bool readVec(const Json& j, float* out, int n, LoadContext& ctx) {
@@ -47,5 +49,12 @@ std::vector<std::string> TypeRegistry::names() {
   for (auto& [k, v] : byName()) out.push_back(k);
   return out;
 }
+
+namespace detail {
+int newListenerSlot() {
+  static int next = 0;
+  return next++;
+}
+}  // namespace detail
 
 }  // namespace engine

@@ -59,6 +59,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;  // null for abstract types
   std::vector<FieldInfo> fields;
   uint32_t hooks = 0;
+  // Per listener interface of a module (see listeners.hpp): whether the type is one.
+  static constexpr signed char kListenUnknown = -1, kListenNo = 0, kListenYes = 1;
+  mutable std::vector<signed char> listens;
   const FieldInfo* field(std::string_view n) const {
     for (auto& f : fields)
       if (f.name == n) return &f;

@@ -1,5 +1,6 @@
 #pragma once
-// Contact records handed to collision events, and the key of a collider pair.
+// Contact records handed to collision events, the key of a collider pair, and the listener
+// interface that receives contact and trigger events.
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -60,6 +61,19 @@ struct Collision {
   Vec3 relativeVelocity{0.0f};
 
   const ContactPoint& contact(int i) const { return contacts[static_cast<size_t>(i)]; }
+};
+
+// Components that want 3D contact and trigger events derive from this as well. They go to
+// the collider's object and, if different, its body's object, after the step.
+class ContactListener {
+ public:
+  virtual ~ContactListener() = default;
+  virtual void onCollisionEnter(const Collision&) {}
+  virtual void onCollisionStay(const Collision&) {}
+  virtual void onCollisionExit(const Collision&) {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerStay(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
 };
 
 }  // namespace engine

@@ -353,79 +353,65 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
 
 namespace {
 
-void callCollision(Component* c, EventType t, const Collision& col) {
+void callCollision(ContactListener& l, EventType t, const Collision& col) {
   switch (t) {
-    case EventType::Exit: c->onCollisionExit(col); break;
-    case EventType::Enter: c->onCollisionEnter(col); break;
-    case EventType::Stay: c->onCollisionStay(col); break;
+    case EventType::Exit: l.onCollisionExit(col); break;
+    case EventType::Enter: l.onCollisionEnter(col); break;
+    case EventType::Stay: l.onCollisionStay(col); break;
   }
 }
 
-void callTrigger(Component* c, EventType t, Collider& other) {
+void callTrigger(ContactListener& l, EventType t, Collider& other) {
   switch (t) {
-    case EventType::Exit: c->onTriggerExit(other); break;
-    case EventType::Enter: c->onTriggerEnter(other); break;
-    case EventType::Stay: c->onTriggerStay(other); break;
+    case EventType::Exit: l.onTriggerExit(other); break;
+    case EventType::Enter: l.onTriggerEnter(other); break;
+    case EventType::Stay: l.onTriggerStay(other); break;
   }
 }
 
 }  // namespace
 
 void WorldImpl::deliver(std::vector<PairEvent>& events) {
-  delivering.push_back({&events, 0});
-  const size_t depth = delivering.size() - 1;
-  for (size_t n = 0; n < events.size(); ++n) {
-    delivering[depth].next = n + 1;
-    if (events[n].skip) continue;
-    for (int s = 0; s < 2; ++s) {
-      const PairEvent& e = events[n];
-      const PairSide& self = e.pair.side[s];
-      const PairSide& other = e.pair.side[1 - s];
-      Collision col;
-      if (!e.pair.trigger) {
-        col.collider = self.collider;
-        col.body = self.bodyRef.get();
-        col.otherCollider = other.collider;
-        col.otherBody = other.bodyRef.get();
-        col.otherObject = other.bodyObject ? other.bodyObject : other.colliderObject;
-        col.pair = e.pair.key;
-        col.contactCount = e.type == EventType::Exit ? 0 : e.pair.count;
-        for (int p = 0; p < col.contactCount; ++p) {
-          const PairPoint& src = e.pair.points[static_cast<size_t>(p)];
-          ContactPoint& dst = col.contacts[static_cast<size_t>(p)];
-          dst.point = src.point;
-          dst.normal = s == 0 ? src.normal : -src.normal;
-          dst.separation = src.separation;
-          dst.thisCollider = self.collider;
-          dst.otherCollider = other.collider;
-        }
-        col.impulse = s == 0 ? e.impulse0 : -e.impulse0;
-        col.relativeVelocity = s == 0 ? e.relVel0 : -e.relVel0;
+  deliverPairEvents(delivering, events, [&](PairEvent& e, int s) {
+    const PairSide& self = e.pair.side[s];
+    const PairSide& other = e.pair.side[1 - s];
+    Collision col;
+    if (!e.pair.trigger) {
+      col.collider = self.collider;
+      col.body = self.bodyRef.get();
+      col.pair = e.pair.key;
+      col.contactCount = e.type == EventType::Exit ? 0 : e.pair.count;
+      for (int p = 0; p < col.contactCount; ++p) {
+        const PairPoint& src = e.pair.points[static_cast<size_t>(p)];
+        ContactPoint& dst = col.contacts[static_cast<size_t>(p)];
+        dst.point = src.point;
+        dst.normal = s == 0 ? src.normal : -src.normal;
+        dst.separation = src.separation;
+        dst.thisCollider = self.collider;
       }
-      Ref<GameObject> receivers[2] = {self.colliderObjectRef, {}};
-      if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = self.bodyObjectRef;
-      for (const Ref<GameObject>& r : receivers) {
-        if (!r || !r->activeInHierarchy()) continue;
-        for (size_t i = 0; r && i < r->componentCount(); ++i) {
-          Component* c = r->component(i);
-          if (!c || c->destroyed()) continue;
-          // Re-read: a handler may have destroyed the other side for good.
-          const PairSide& o = events[n].pair.side[1 - s];
-          if (e.pair.trigger) {
-            if (!o.collider) break;
-            callTrigger(c, e.type, *o.collider);
-          } else {
-            col.otherCollider = o.collider;
-            col.otherObject = o.bodyObject ? o.bodyObject : o.colliderObject;
-            col.otherBody = o.bodyRef.get();
-            for (int p = 0; p < col.contactCount; ++p) col.contacts[static_cast<size_t>(p)].otherCollider = o.collider;
-            callCollision(c, e.type, col);
-          }
-        }
-      }
+      col.impulse = s == 0 ? e.impulse0 : -e.impulse0;
+      col.relativeVelocity = s == 0 ? e.relVel0 : -e.relVel0;
     }
-  }
-  delivering.pop_back();
+    Ref<GameObject> receivers[2] = {self.colliderObjectRef, {}};
+    if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = self.bodyObjectRef;
+    for (const Ref<GameObject>& r : receivers) {
+      if (!r) continue;
+      notifyListeners<ContactListener>(r, [&](ContactListener& l) {
+        // Re-read: a handler may have destroyed the other side for good.
+        if (e.pair.trigger) {
+          if (!other.collider) return false;
+          callTrigger(l, e.type, *other.collider);
+        } else {
+          col.otherCollider = other.collider;
+          col.otherObject = other.bodyObject ? other.bodyObject : other.colliderObject;
+          col.otherBody = other.bodyRef.get();
+          for (int p = 0; p < col.contactCount; ++p) col.contacts[static_cast<size_t>(p)].otherCollider = other.collider;
+          callCollision(l, e.type, col);
+        }
+        return true;
+      });
+    }
+  });
 }
 
 // A collider is about to be freed: events still to deliver must not point at it. Events

@@ -19,6 +19,16 @@ struct JointState;
 struct WorldImpl;
 class JointConstraint;
 }  // namespace detail
+class Joint;
+
+// Components on a joint's object that want to hear it break derive from this as well:
+// `force` is the force that broke it; the joint is destroyed after the call unless a
+// handler did it.
+class JointBreakListener {
+ public:
+  virtual ~JointBreakListener() = default;
+  virtual void onJointBreak(float /*force*/, Joint* /*joint*/) {}
+};
 
 ENGINE_ENUM(JointMotion, int, (Locked)(Limited)(Free))
 inline bool enumFromName(std::string_view name, JointMotion& out) {

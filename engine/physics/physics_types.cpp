@@ -13,7 +13,6 @@ void registerPhysicsTypes() {
   TypeRegistry::add<FixedJoint>("FixedJoint");
   TypeRegistry::add<SpringJoint>("SpringJoint");
   TypeRegistry::add<ConstantForce>("ConstantForce");
-  installLayerNames();
 }
 
 }  // namespace engine

@@ -35,6 +35,7 @@ WorldImpl::WorldImpl(PhysicsWorld& o, const PhysicsSettings& s)
       broadphase(),
       solver(),
       world(*this, &dispatcher, &broadphase, &solver, &config),
+      matrix(PhysicsLayers::matrix()),
       gravity(s.gravity) {
   filter.impl = this;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -689,13 +690,10 @@ void WorldImpl::checkJointBreaks() {
     if (!refs[i]) continue;
     Joint* j = broken[i];
     float force = j->lastForce_;
-    Ref<GameObject> owner(&j->gameObject());
-    GameObject* o = owner.get();
-    for (size_t k = 0; o && owner && k < o->componentCount(); ++k) {
-      Component* c = o->component(k);
-      if (!c || c->destroyed()) continue;
-      c->onJointBreak(force, refs[i].get());
-    }
+    notifyListeners<JointBreakListener>(j->gameObject(), [&](JointBreakListener& l) {
+      l.onJointBreak(force, refs[i].get());
+      return true;
+    });
     if (refs[i]) refs[i]->scene().destroy(refs[i].get());
   }
 }
@@ -1004,9 +1002,7 @@ void WorldImpl::writeBack() {
 // PhysicsWorld
 
 PhysicsWorld::PhysicsWorld(Scene& scene, const PhysicsSettings& settings)
-    : scene_(scene), impl_(std::make_unique<detail::WorldImpl>(*this, settings)) {
-  installLayerNames();
-}
+    : scene_(scene), impl_(std::make_unique<detail::WorldImpl>(*this, settings)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -1025,17 +1021,26 @@ void PhysicsWorld::setGravity(const Vec3& g) {
   }
 }
 
-CollisionMatrix& PhysicsWorld::matrix() { return impl_->matrix; }
 const CollisionMatrix& PhysicsWorld::matrix() const { return impl_->matrix; }
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   if (impl_->matrix.collides(a, b) == collide) return;
-  impl_->matrix.set(a, b, collide);
+  CollisionMatrix m = impl_->matrix;
+  m.set(a, b, collide);
+  setMatrix(m);
+}
+
+void PhysicsWorld::setMatrix(const CollisionMatrix& m) {
+  if (impl_->matrix == m) return;
+  // Only a pair that starts to collide needs its proxies re-inserted.
+  bool gains = false;
+  for (int l = 0; l < layer::Count; ++l) gains = gains || (m.row(l) & ~impl_->matrix.row(l)) != 0;
+  impl_->matrix = m;
   for (RigidBody* body : impl_->bodies) {
     impl_->updateBodyFilter(*body);
     body->state_->rb->activate(true);
   }
-  if (collide)
+  if (gains)
     for (Collider* c : impl_->colliders)
       if (c->state_->own) impl_->requestRefresh(c->state_->own.get());
 }

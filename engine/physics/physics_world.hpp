@@ -59,49 +59,50 @@ class PhysicsWorld : public System {
 
   Vec3 gravity() const;
   void setGravity(const Vec3& g);
-  CollisionMatrix& matrix();
+  // This world's matrix: the project's (PhysicsLayers) when the world was built.
   const CollisionMatrix& matrix() const;
   // Layer pair switch (symmetric); pairs that stop colliding end at the next step.
   void setLayerCollision(int a, int b, bool collide);
+  void setMatrix(const CollisionMatrix& m);
   void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
   bool queriesHitTriggers() const;
   void setQueriesHitTriggers(bool on);
 
   // --- Queries (teleports and layer changes are applied first) ----------------------
   bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit = nullptr,
-               float maxDistance = kInfinity, uint32_t mask = kDefaultQueryMask,
+               float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction,
-                                     float maxDistance = kInfinity, uint32_t mask = kDefaultQueryMask,
+                                     float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                                      TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   bool sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit = nullptr,
-                  float maxDistance = kInfinity, uint32_t mask = kDefaultQueryMask,
+                  float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                   TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<RaycastHit> sphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
-                                        float maxDistance = kInfinity, uint32_t mask = kDefaultQueryMask,
+                                        float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                                         TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   bool boxCast(const Vec3& center, const Vec3& halfExtents, const Vec3& direction, RaycastHit* hit = nullptr,
                const Quat& orientation = identityQuat(), float maxDistance = kInfinity,
-               uint32_t mask = kDefaultQueryMask, TriggerPolicy triggers = TriggerPolicy::UseGlobal);
+               uint32_t mask = PhysicsLayers::queryMask(), TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<RaycastHit> boxCastAll(const Vec3& center, const Vec3& halfExtents, const Vec3& direction,
                                      const Quat& orientation = identityQuat(), float maxDistance = kInfinity,
-                                     uint32_t mask = kDefaultQueryMask,
+                                     uint32_t mask = PhysicsLayers::queryMask(),
                                      TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   bool capsuleCast(const Vec3& point0, const Vec3& point1, float radius, const Vec3& direction,
-                   RaycastHit* hit = nullptr, float maxDistance = kInfinity, uint32_t mask = kDefaultQueryMask,
+                   RaycastHit* hit = nullptr, float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                    TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<RaycastHit> capsuleCastAll(const Vec3& point0, const Vec3& point1, float radius,
                                          const Vec3& direction, float maxDistance = kInfinity,
-                                         uint32_t mask = kDefaultQueryMask,
+                                         uint32_t mask = PhysicsLayers::queryMask(),
                                          TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   // Sorted by collider creation id.
-  std::vector<Collider*> overlapSphere(const Vec3& center, float radius, uint32_t mask = kDefaultQueryMask,
+  std::vector<Collider*> overlapSphere(const Vec3& center, float radius, uint32_t mask = PhysicsLayers::queryMask(),
                                        TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<Collider*> overlapBox(const Vec3& center, const Vec3& halfExtents,
-                                    const Quat& orientation = identityQuat(), uint32_t mask = kDefaultQueryMask,
+                                    const Quat& orientation = identityQuat(), uint32_t mask = PhysicsLayers::queryMask(),
                                     TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<Collider*> overlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
-                                        uint32_t mask = kDefaultQueryMask,
+                                        uint32_t mask = PhysicsLayers::queryMask(),
                                         TriggerPolicy triggers = TriggerPolicy::UseGlobal);
 
   // --- Live contact pairs -------------------------------------------------------------

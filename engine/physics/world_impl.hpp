@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/listeners.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/constant_force.hpp"
 #include "engine/physics/joint.hpp"
@@ -121,10 +122,7 @@ struct PairEvent {
   bool skip = false;     // a side died for good before this event was delivered
 };
 
-struct Delivery {
-  std::vector<PairEvent>* list;
-  size_t next;  // first event not yet started
-};
+using Delivery = engine::Delivery<PairEvent>;  // `next`: first event not yet started
 
 class JointSolver : public btSequentialImpulseConstraintSolver {
  protected:

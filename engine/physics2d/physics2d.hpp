@@ -407,12 +407,12 @@ class PhysicsWorld2D : public System {
   // A collider containing the origin is hit at fraction 0 with the point at the origin.
   // Length 0 is a point query.
   bool raycast(const Vec2& origin, const Vec2& direction, RaycastHit2D* hit, float distance = kInfinity2D,
-               uint32_t mask = kDefaultQueryMask);
+               uint32_t mask = PhysicsLayers::queryMask());
   std::vector<RaycastHit2D> raycastAll(const Vec2& origin, const Vec2& direction, float distance = kInfinity2D,
-                                       uint32_t mask = kDefaultQueryMask);
+                                       uint32_t mask = PhysicsLayers::queryMask());
   // A box of `size` turned by `angle` degrees, swept along the direction.
   bool boxCast(const Vec2& origin, const Vec2& size, float angle, const Vec2& direction, RaycastHit2D* hit,
-               float distance = kInfinity2D, uint32_t mask = kDefaultQueryMask);
+               float distance = kInfinity2D, uint32_t mask = PhysicsLayers::queryMask());
 
   // Copies the static 3D boxes of a subtree on the given layers into static 2D boxes at
   // their z = 0 section, under one new root object which it returns.

@@ -43,7 +43,7 @@ float zAngle(const Quat& q) {
   return std::atan2(x.y, x.x);
 }
 
-World2D::World2D(PhysicsWorld2D& o) : owner(o), world(b2Vec2(0.0f, -9.81f)) {
+World2D::World2D(PhysicsWorld2D& o) : owner(o), world(b2Vec2(0.0f, -9.81f)), ownMatrix(PhysicsLayers::matrix()) {
   world.SetContactListener(this);
   world.SetContactFilter(this);
   b2BodyDef def;
@@ -402,12 +402,10 @@ void World2D::checkJointBreaks() {
     float f = j->joint_->GetReactionForce(1.0f / lastDt).Length();
     world.DestroyJoint(j->joint_);
     j->joint_ = nullptr;
-    Ref<GameObject> owner(&j->gameObject());
-    for (size_t i = 0; owner && i < owner->componentCount(); ++i) {
-      Component* c = owner->component(i);
-      if (!c || c->destroyed()) continue;
-      if (auto* l = dynamic_cast<JointBreakListener2D*>(c)) l->onJointBreak2D(f, ref.get());
-    }
+    notifyListeners<JointBreakListener2D>(j->gameObject(), [&](JointBreakListener2D& l) {
+      l.onJointBreak2D(f, ref.get());
+      return true;
+    });
     if (ref) ref->scene().destroy(ref.get());
   }
 }
@@ -517,61 +515,49 @@ void World2D::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
 }
 
 void World2D::deliver(std::vector<Event2D>& events) {
-  delivering.push_back({&events, 0});
-  const size_t depth = delivering.size() - 1;
-  for (size_t n = 0; n < events.size(); ++n) {
-    delivering[depth].next = n + 1;
-    if (events[n].skip) continue;
-    for (int s = 0; s < 2; ++s) {
-      const Event2D& e = events[n];
-      Collider2D* self = s == 0 ? e.a : e.b;
-      Collider2D* other = s == 0 ? e.b : e.a;
-      const Ref<GameObject>& obj = s == 0 ? e.aObj : e.bObj;
-      if (!obj || !obj->activeInHierarchy()) continue;
-      Collision2D col;
-      col.collider = self;
-      col.otherCollider = other;
-      col.body = self && self->state_ ? self->state_->body : nullptr;
-      col.otherBody = other && other->state_ ? other->state_->body : nullptr;
-      const Ref<GameObject>& otherObj = s == 0 ? e.bObj : e.aObj;
-      col.otherObject = col.otherBody ? &col.otherBody->gameObject() : otherObj.get();
-      col.pair = e.key;
-      // Normals are stored toward a; side b sees them reversed.
-      col.normal = s == 0 ? e.normal : -e.normal;
-      col.contactCount = e.type == Event2DType::Exit ? 0 : e.count;
-      for (int i = 0; i < col.contactCount; ++i) {
-        col.contacts[static_cast<size_t>(i)] = e.points[static_cast<size_t>(i)];
-        if (s == 1) col.contacts[static_cast<size_t>(i)].normal = -e.points[static_cast<size_t>(i)].normal;
-      }
-      col.relativeVelocity = s == 0 ? e.relVel : -e.relVel;
-      // Deliver to the collider's object and, if different, its body's object.
-      GameObject* receivers[2] = {obj.get(), nullptr};
-      if (col.body && &col.body->gameObject() != obj.get()) receivers[1] = &col.body->gameObject();
-      for (GameObject* r : receivers) {
-        if (!r) continue;
-        Ref<GameObject> rr(r);
-        for (size_t i = 0; rr && i < r->componentCount(); ++i) {
-          Component* c = r->component(i);
-          if (!c || c->destroyed()) continue;
-          auto* l = dynamic_cast<ContactListener2D*>(c);
-          if (!l) continue;
-          Collider2D* o = s == 0 ? events[n].b : events[n].a;  // may be gone by now
-          if (e.trigger) {
-            if (!o) break;
-            if (e.type == Event2DType::Enter) l->onTriggerEnter2D(*o);
-            else if (e.type == Event2DType::Stay) l->onTriggerStay2D(*o);
-            else l->onTriggerExit2D(*o);
-          } else {
-            col.otherCollider = o;
-            if (e.type == Event2DType::Enter) l->onCollisionEnter2D(col);
-            else if (e.type == Event2DType::Stay) l->onCollisionStay2D(col);
-            else l->onCollisionExit2D(col);
-          }
-        }
-      }
+  deliverPairEvents(delivering, events, [&](Event2D& e, int s) {
+    Collider2D* self = s == 0 ? e.a : e.b;
+    Collider2D* other = s == 0 ? e.b : e.a;
+    const Ref<GameObject>& obj = s == 0 ? e.aObj : e.bObj;
+    if (!obj) return;
+    Collision2D col;
+    col.collider = self;
+    col.otherCollider = other;
+    col.body = self && self->state_ ? self->state_->body : nullptr;
+    col.otherBody = other && other->state_ ? other->state_->body : nullptr;
+    const Ref<GameObject>& otherObj = s == 0 ? e.bObj : e.aObj;
+    col.otherObject = col.otherBody ? &col.otherBody->gameObject() : otherObj.get();
+    col.pair = e.key;
+    // Normals are stored toward a; side b sees them reversed.
+    col.normal = s == 0 ? e.normal : -e.normal;
+    col.contactCount = e.type == Event2DType::Exit ? 0 : e.count;
+    for (int i = 0; i < col.contactCount; ++i) {
+      col.contacts[static_cast<size_t>(i)] = e.points[static_cast<size_t>(i)];
+      if (s == 1) col.contacts[static_cast<size_t>(i)].normal = -e.points[static_cast<size_t>(i)].normal;
     }
-  }
-  delivering.pop_back();
+    col.relativeVelocity = s == 0 ? e.relVel : -e.relVel;
+    // Deliver to the collider's object and, if different, its body's object.
+    Ref<GameObject> receivers[2] = {obj, {}};
+    if (col.body && &col.body->gameObject() != obj.get()) receivers[1] = Ref<GameObject>(&col.body->gameObject());
+    for (const Ref<GameObject>& r : receivers) {
+      if (!r) continue;
+      notifyListeners<ContactListener2D>(r, [&](ContactListener2D& l) {
+        Collider2D* o = s == 0 ? e.b : e.a;  // may be gone by now
+        if (e.trigger) {
+          if (!o) return false;
+          if (e.type == Event2DType::Enter) l.onTriggerEnter2D(*o);
+          else if (e.type == Event2DType::Stay) l.onTriggerStay2D(*o);
+          else l.onTriggerExit2D(*o);
+        } else {
+          col.otherCollider = o;
+          if (e.type == Event2DType::Enter) l.onCollisionEnter2D(col);
+          else if (e.type == Event2DType::Stay) l.onCollisionStay2D(col);
+          else l.onCollisionExit2D(col);
+        }
+        return true;
+      });
+    }
+  });
 }
 
 bool World2D::passes(const Collider2D* c, uint32_t mask) const {
@@ -584,7 +570,8 @@ bool World2D::passes(const Collider2D* c, uint32_t mask) const {
 
 Vec2 Collision2D::totalImpulse() const {
   Vec2 sum(0.0f);
-  for (int i = 0; i < contactCount; ++i) {
+  const int n = std::clamp(contactCount, 0, static_cast<int>(contacts.size()));
+  for (int i = 0; i < n; ++i) {
     const ContactPoint2D& p = contacts[static_cast<size_t>(i)];
     sum += p.normal * p.normalImpulse + Vec2(p.normal.y, -p.normal.x) * p.tangentImpulse;
   }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/listeners.hpp"
 #include "engine/physics2d/physics2d.hpp"
 
 namespace engine::detail2d {
@@ -61,10 +62,7 @@ struct Event2D {
   bool skip = false;                       // a side died before delivery
 };
 
-struct Delivery2D {
-  std::vector<Event2D>* list;
-  size_t next;
-};
+using Delivery2D = engine::Delivery<Event2D>;
 
 struct World2D : b2ContactListener, b2ContactFilter {
   explicit World2D(PhysicsWorld2D& owner);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/assets/resources.hpp"
+#include "engine/core/listeners.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/render/registry.hpp"
@@ -594,15 +595,13 @@ void Animator::fire(const AnimationEventKey& e) {
   bool answered = false;
   for (auto& h : handlers_)
     if (h.name == e.name && h.receiver) answered = true;
-  GameObject& self = gameObject();
-  size_t n = self.componentCount();
-  for (size_t i = 0; i < n && i < self.componentCount(); ++i) {
-    Component* c = self.component(i);
-    if (c && !c->destroyed()) c->onAnimationEvent(e.name);
-  }
+  notifyListeners<AnimationEventListener>(gameObject(), [&](AnimationEventListener& l) {
+    l.onAnimationEvent(e.name);
+    return true;
+  });
   auto snapshot = handlers_;
   for (auto& h : snapshot)
-    if (h.name == e.name && h.receiver && h.fn) h.fn(e);
+    if (h.name == e.name && h.receiver && h.receiver->isActiveAndEnabled() && h.fn) h.fn(e);
   if (!answered && warned_.insert("event:" + e.name).second)
     log::warn("animation event \"" + e.name + "\" has no receiver", &gameObject());
   currentEvent_ = nullptr;

@@ -82,6 +82,13 @@ class AnimationBindings {
   static SpriteSetter bindSprite(GameObject& target);
 };
 
+// Components on an animator's object that want its clips' events derive from this as well.
+class AnimationEventListener {
+ public:
+  virtual ~AnimationEventListener() = default;
+  virtual void onAnimationEvent(std::string_view /*name*/) {}
+};
+
 class Animator : public Component {
  public:
   static void reflect(Reflector<Animator>& r);
@@ -133,8 +140,8 @@ class Animator : public Component {
   void update(float dt);
 
   // Declares that `receiver` answers an event name; with a function, that function is
-  // called too. Every component on the object also gets onAnimationEvent(name). A name no
-  // one declared is logged once.
+  // called too while the receiver is active and enabled. Every AnimationEventListener on
+  // the object also gets onAnimationEvent(name). A name no one declared is logged once.
   void registerEvent(std::string name, Component* receiver, std::function<void(const AnimationEventKey&)> fn = {});
   // The event being delivered (its argument), during onAnimationEvent.
   const AnimationEventKey* currentEvent() const { return currentEvent_; }

@@ -255,10 +255,7 @@ void SplineRenderer::reflect(Reflector<SplineRenderer>& r) {
       .field("closed", &SplineRenderer::closed);
 }
 
-SplineRenderer::SplineRenderer() {
-  sortingLayer_ = "Effect";
-  sortingOrder_ = 30;
-}
+SplineRenderer::SplineRenderer() { sortingOrder_ = 30; }
 
 MaterialPtr SplineRenderer::defaultMaterial() const { return lineMaterial(); }
 

@@ -22,23 +22,10 @@ const std::array<Shader, 10>& builtins() {
   return s;
 }
 
-struct Alias {
-  std::string_view name;
-  ShaderKind kind;
-};
-// Names found in older data; they have no look of their own.
-constexpr Alias kAliases[] = {
-    {"Legacy Shaders/Diffuse", ShaderKind::Diffuse},
-    {"Legacy Shaders/Transparent/Diffuse", ShaderKind::TransparentDiffuse},
-    {"Custom/NewSurfaceShader", ShaderKind::Diffuse},
-    {"Custom/Portal", ShaderKind::TransparentDiffuse},
-    {"Custom/BackObject", ShaderKind::Diffuse},
-    {"Grayscale", ShaderKind::UI},
-    {"Standard", ShaderKind::Diffuse},
-    {"Sprites/Diffuse", ShaderKind::Sprite},
-    {"UI/Unlit/Text", ShaderKind::Text},
-    {"GUI/Text Shader", ShaderKind::Text},
-};
+std::vector<ShaderAlias>& aliasTable() {
+  static std::vector<ShaderAlias> t;
+  return t;
+}
 
 const TexturePtr& nullTexture() {
   static const TexturePtr none;
@@ -49,7 +36,7 @@ const TexturePtr& nullTexture() {
 const Shader* Shader::find(std::string_view name) {
   for (auto& s : builtins())
     if (s.name == name) return &s;
-  for (auto& a : kAliases)
+  for (auto& a : aliasTable())
     if (a.name == name) return &get(a.kind);
   return nullptr;
 }
@@ -63,9 +50,12 @@ const Shader& Shader::get(ShaderKind kind) {
 std::vector<std::string> Shader::names() {
   std::vector<std::string> out;
   for (auto& s : builtins()) out.push_back(s.name);
-  for (auto& a : kAliases) out.emplace_back(a.name);
+  for (auto& a : aliasTable()) out.push_back(a.name);
   return out;
 }
+
+void Shader::setAliases(std::vector<ShaderAlias> aliases) { aliasTable() = std::move(aliases); }
+const std::vector<ShaderAlias>& Shader::aliases() { return aliasTable(); }
 
 Material::Material(std::string_view shaderName) : shader_(Shader::find(shaderName)) {
   if (!shader_) {

@@ -18,6 +18,12 @@ ENGINE_ENUM(ShaderKind, std::uint8_t,
             (UnlitTexture)(UnlitColor)(Diffuse)(TransparentDiffuse)(Sprite)(Particle)(ParticleAdditive)(Line)(UI)(Text))
 ENGINE_ENUM(BlendMode, std::uint8_t, (Opaque)(Alpha)(Additive))
 
+// Another name for a built-in shader, as a project's older data spells it.
+struct ShaderAlias {
+  std::string name;
+  ShaderKind kind;
+};
+
 struct Shader {
   std::string name;
   ShaderKind kind;
@@ -25,10 +31,14 @@ struct Shader {
   bool lit;
 
   bool transparent() const { return blend != BlendMode::Opaque; }
-  // Null for an unknown name. Legacy and unused names map onto the built-ins.
+  // Null for an unknown name. Aliases map onto the built-ins.
   static const Shader* find(std::string_view name);
   static const Shader& get(ShaderKind kind);
+  // The built-ins' names, then the aliases'.
   static std::vector<std::string> names();
+  // The project's aliases (none by default); the table is replaced whole.
+  static void setAliases(std::vector<ShaderAlias> aliases);
+  static const std::vector<ShaderAlias>& aliases();
 };
 
 class Material;

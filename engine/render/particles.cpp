@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/layers.hpp"
+#include "engine/core/listeners.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/render/codecs.hpp"
 #include "engine/render/registry.hpp"
@@ -189,7 +190,7 @@ void ParticleSystem::reflect(Reflector<ParticleSystem>& r) {
       .field("velocityScale", &ParticleSystem::velocityScale);
 }
 
-ParticleSystem::ParticleSystem() : random_(nextSeed()) { sortingLayer_ = "Effect"; }
+ParticleSystem::ParticleSystem() : random_(nextSeed()) {}
 
 MaterialPtr ParticleSystem::defaultMaterial() const {
   static MaterialPtr m = Material::create("Particles/Alpha");
@@ -408,14 +409,13 @@ void ParticleSystem::simulate(float dt) {
 void ParticleSystem::deliverEvents() {
   if (hits_.empty() || !collision.sendCollisionMessages) return;
   GameObject& self = gameObject();
-  for (size_t h = 0; h < hits_.size(); ++h) {
-    size_t n = self.componentCount();
-    for (size_t i = 0; i < n && i < self.componentCount(); ++i) {
+  for (size_t h = 0; h < hits_.size() && !self.destroyed(); ++h) {
+    notifyListeners<ParticleCollisionListener>(self, [&](ParticleCollisionListener& l) {
       GameObject* other = hits_[h].object.get();
-      if (!other || self.destroyed()) return;
-      Component* c = self.component(i);
-      if (c && !c->destroyed()) c->onParticleCollision(*other);
-    }
+      if (!other) return false;
+      l.onParticleCollision(*other);
+      return true;
+    });
   }
 }
 

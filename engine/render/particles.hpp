@@ -77,6 +77,14 @@ struct ParticleCollisionEvent {
   Vec3 velocity{0.0f};
 };
 
+// Components on a particle system's object that want its collisions derive from this as
+// well: after each step, once per object hit (the hits are in collisionEvents(other)).
+class ParticleCollisionListener {
+ public:
+  virtual ~ParticleCollisionListener() = default;
+  virtual void onParticleCollision(GameObject& /*other*/) {}
+};
+
 class ParticleSystem : public Renderer {
  public:
   static void reflect(Reflector<ParticleSystem>& r);

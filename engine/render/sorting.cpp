@@ -2,7 +2,7 @@
 
 namespace engine {
 namespace {
-std::vector<std::string> defaults() { return {"Default", "Human", "Object", "Effect"}; }
+std::vector<std::string> defaults() { return {"Default"}; }
 std::vector<std::string>& table() {
   static std::vector<std::string> t = defaults();
   return t;

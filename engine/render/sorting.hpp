@@ -1,5 +1,6 @@
 #pragma once
-// Sorting layers: named draw bands for the transparent queue, drawn in table order.
+// Sorting layers: named draw bands for the transparent queue, drawn in table order. The
+// table is the project's (a game sets its own at start-up); the default has one band.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ class SortingLayers {
   static const std::vector<std::string>& all();
   // Replaces the table; the first entry is the default band.
   static void set(std::vector<std::string> names);
-  static void reset();  // "Default", "Human", "Object", "Effect"
+  static void reset();  // "Default" only
 };
 
 }  // namespace engine

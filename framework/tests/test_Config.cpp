@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -218,22 +221,80 @@ TEST(LayermaskConfig, InstallWritesTheEngineTable) {
   EXPECT_EQ(engine::Layers::nameToLayer("Human13"), 27);
 }
 
-TEST(LayermaskConfig, AgreesWithThePhysicsLayerNumbers) {
-  // The collision matrix is keyed by the physics module's numbers; both tables must match.
-  engine::installLayerNames();
-  std::vector<std::string> physics;
-  for (int i = 0; i < engine::Layers::kCount; ++i) physics.push_back(engine::Layers::layerToName(i));
-  LayermaskConfig::InstallLayers();
-  for (int i = 0; i < engine::Layers::kCount; ++i) {
-    EXPECT_EQ(engine::Layers::layerToName(i), physics[static_cast<std::size_t>(i)]) << "layer " << i;
+TEST(LayermaskConfig, GameCollisionMatrixKeepsEveryRule) {
+  const engine::CollisionMatrix m = LayermaskConfig::GameCollisionMatrix();
+  EXPECT_TRUE(m.symmetric());
+  struct Row {
+    std::string_view a, b;
+    bool collide;
+  } rows[] = {
+      // Default: everything but the UI.
+      {"Default", "Default", true}, {"Default", "UI", false}, {"Default", "Water", true},
+      {"Default", "Human13", true}, {"Default", "NoTriggerAll", true},
+      // IgnoreRaycast: everything but the UI, water, NoTriggerAll and itself.
+      {"IgnoreRaycast", "Water", false}, {"IgnoreRaycast", "NoTriggerAll", false},
+      {"IgnoreRaycast", "IgnoreRaycast", false}, {"IgnoreRaycast", "UI", false},
+      {"IgnoreRaycast", "Human1", true}, {"IgnoreRaycast", "InsideBody", true},
+      // UI: nothing.
+      {"UI", "UI", false}, {"UI", "Ground", false}, {"UI", "Human", false},
+      // NoTriggerAll: Default and the ground only.
+      {"NoTriggerAll", "Ground", true}, {"NoTriggerAll", "BodyPart", false},
+      {"NoTriggerAll", "NoTriggerAll", false}, {"NoTriggerAll", "TriggerGround", false},
+      // TriggerGround: Default, the ground and IgnoreRaycast.
+      {"TriggerGround", "IgnoreRaycast", true}, {"TriggerGround", "Ground", true},
+      {"TriggerGround", "Weapon", false}, {"TriggerGround", "TriggerGround", false},
+      {"TriggerGround", "Human", false},
+      // Ground: everything but the UI and water.
+      {"Ground", "Water", false}, {"Ground", "Ground", true}, {"Ground", "Clothes", true},
+      {"Ground", "TeamYellow", true},
+      // Water: Default, the items, InsideBody, the teams and the humans.
+      {"Water", "Human", true}, {"Water", "Water", false}, {"Water", "Weapon", true},
+      {"Water", "InsideBody", true}, {"Water", "TeamGreen", true},
+      // Items: Default, IgnoreRaycast, the ground, water, each other, the teams and humans.
+      {"Weapon", "InsideBody", false}, {"Weapon", "Weapon", true}, {"Clothes", "BodyPart", true},
+      {"BodyPart", "TeamRed", true}, {"Clothes", "Human7", true},
+      // InsideBody: Default, IgnoreRaycast, the ground and water.
+      {"InsideBody", "Water", true}, {"InsideBody", "InsideBody", false}, {"InsideBody", "Human", false},
+      {"InsideBody", "TeamRed", false},
+      // Teams: what the living meet, not their own team.
+      {"TeamRed", "TeamRed", false}, {"TeamGreen", "TeamGreen", false}, {"TeamRed", "TeamGreen", true},
+      {"TeamRed", "Human1", true}, {"TeamYellow", "Clothes", true},
+      // Humans: what the living meet, not their own layer.
+      {"Human3", "Human3", false}, {"Human3", "Human4", true}, {"Human", "Human", false},
+      {"Human13", "Human13", false}, {"Human", "Clothes", true}, {"Human", "NoTriggerAll", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.a) + " / " + std::string(r.b));
+    EXPECT_EQ(m.collides(LayermaskConfig::LayerOf(r.a), LayermaskConfig::LayerOf(r.b)), r.collide);
   }
-  EXPECT_EQ(LayermaskConfig::LayerOf("Human"), engine::layer::Human);
-  EXPECT_EQ(LayermaskConfig::LayerOf("Human13"), engine::layer::HumanLast);
+  // The free numbers meet what everything-but rules give them: Default, IgnoreRaycast, Ground.
+  for (int free = 28; free < 32; ++free) {
+    EXPECT_EQ(m.row(free), LayermaskConfig::MaskOf({"Default", "IgnoreRaycast", "Ground"})) << free;
+  }
+}
+
+TEST(LayermaskConfig, InstallSetsEveryEngineTable) {
+  engine::PhysicsLayers::reset();
+  engine::SortingLayers::reset();
+  engine::Shader::setAliases({});
+  LayermaskConfig::InstallLayers();
+  EXPECT_EQ(engine::PhysicsLayers::matrix(), LayermaskConfig::GameCollisionMatrix());
+  EXPECT_EQ(engine::PhysicsLayers::queryMask() & LayermaskConfig::MaskOf({"IgnoreRaycast"}), 0u);
+  EXPECT_EQ(engine::PhysicsLayers::queryMask() | LayermaskConfig::MaskOf({"IgnoreRaycast"}), engine::kAllLayers);
+  const auto& bands = engine::SortingLayers::all();
+  ASSERT_EQ(bands.size(), SortingLayerConfig::DrawOrder.size());
+  for (std::size_t i = 0; i < bands.size(); ++i) EXPECT_EQ(bands[i], SortingLayerConfig::DrawOrder[i]);
+  for (const auto& [name, kind] : MaterialConfig::ShaderNames) {
+    const engine::Shader* s = engine::Shader::find(name);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->kind, kind) << name;
+  }
 }
 
 // --- Other name tables ------------------------------------------------------------------
 
-TEST(NameTables, EngineKnowsEveryName) {
+TEST(NameTables, EngineKnowsEveryNameOnceInstalled) {
+  LayermaskConfig::InstallLayers();
   for (const auto n : {SortingLayerConfig::Layer_Default, SortingLayerConfig::Layer_Human,
                        SortingLayerConfig::Layer_Object, SortingLayerConfig::Layer_Effect}) {
     EXPECT_TRUE(engine::SortingLayers::exists(n)) << n;
@@ -246,6 +307,34 @@ TEST(NameTables, EngineKnowsEveryName) {
   EXPECT_EQ(TagConfig::IgnoreChangeLayer, "IgnoreChangeLayer");
   EXPECT_EQ(MaterialConfig::PathOf(MaterialName::GrayScale), "Grayscale");
   EXPECT_EQ(MaterialConfig::PathOf(static_cast<MaterialName>(1)), "");
+}
+
+// The engine keeps no game vocabulary: no file under engine/ quotes a game layer, tag,
+// sorting layer or shader name (the engine's own "Default" and "Untagged" aside).
+TEST(NameTables, NoEngineFileQuotesAGameName) {
+  std::set<std::string_view> names;
+  for (const auto& e : LayermaskConfig::LayerTable()) names.insert(e.name);
+  for (const auto n : SortingLayerConfig::DrawOrder) names.insert(n);
+  for (const auto& [n, kind] : MaterialConfig::ShaderNames) names.insert(n);
+  for (const auto n : {TagConfig::BodyPart, TagConfig::Blade, TagConfig::Ground, TagConfig::Saw, TagConfig::Bloom,
+                       TagConfig::Water, TagConfig::Acid, TagConfig::Lava, TagConfig::Chair, TagConfig::Sheep,
+                       TagConfig::Gate, TagConfig::IgnoreChangeLayer, TagConfig::IgnoreGetChild}) {
+    names.insert(n);
+  }
+  names.erase("Default");
+  const std::filesystem::path engineDir = std::filesystem::path(TUMBLE_ASSETS_DIR).parent_path() / "engine";
+  ASSERT_TRUE(std::filesystem::is_directory(engineDir)) << engineDir;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(engineDir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    for (const auto n : names) {
+      EXPECT_EQ(text.find("\"" + std::string(n) + "\""), std::string::npos) << entry.path() << " names \"" << n << "\"";
+    }
+  }
+  EXPECT_GT(files, 100);
 }
 
 // --- Named settings ----------------------------------------------------------------------

@@ -78,7 +78,7 @@ TEST_F(Templates, BaseOverridesApplyByChildNameAndKeepTheRest) {
   GameObject* body = lib.instantiate("Tests/body");
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->name(), "Body");
-  EXPECT_EQ(body->tag(), "BodyPart");
+  EXPECT_EQ(body->tag(), "Limb");
   EXPECT_FLOAT_EQ(body->findChild("Arm")->getComponent<Probe>()->speed, 3.0f);
   GameObject* leg = body->findChild("Leg");
   ASSERT_NE(leg, nullptr);
@@ -224,10 +224,10 @@ TEST_F(Templates, BrokenTemplatesFailWithFileAndKeyPath) {
 }
 
 TEST_F(Templates, ValuesAreReadAndMissingKeysKeepDefaults) {
-  Layers::set(8, "Human");
+  Layers::set(8, "Crowd");
   TempAssets dir;
   dir.write("thing.json", R"({
-    "name": "thing", "layer": "Human", "tag": "Chair", "position": [1, 2.5, -3], "rotation": [0, 90, 0], "scale": 2,
+    "name": "thing", "layer": "Crowd", "tag": "Seat", "position": [1, 2.5, -3], "rotation": [0, 90, 0], "scale": 2,
     "components": [
       {"type": "Probe", "count": 4, "flag": true, "label": "x", "offset": [1, 0.5, -2], "turn": [0, 0, 90],
        "weights": [0.1, 2]},
@@ -240,7 +240,7 @@ TEST_F(Templates, ValuesAreReadAndMissingKeysKeepDefaults) {
   Layers::reset();
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->layer(), 8);
-  EXPECT_EQ(o->tag(), "Chair");
+  EXPECT_EQ(o->tag(), "Seat");
   expectNear(o->transform().position(), Vec3(1, 2.5f, -3));
   EXPECT_TRUE(approxEqual(o->transform().rotation(), euler(0, 90, 0)));
   expectNear(o->transform().localScale(), Vec3(2));
@@ -300,7 +300,7 @@ TEST_F(Templates, ChildrenMatchByNameInOrderAndAChildBaseReplaces) {
     {"name": "L", "components": [{"type": "Probe", "count": 1}]},
     {"name": "L", "components": [{"type": "Probe", "count": 2}]},
     {"base": "part"}]})");
-  dir.write("twins.json", R"({"children": [{"name": "A", "tag": "Saw"}, {"name": "A"}]})");
+  dir.write("twins.json", R"({"children": [{"name": "A", "tag": "Marked"}, {"name": "A"}]})");
   dir.use();
   GameObject* o = lib.instantiate("x");
   ASSERT_NE(o, nullptr);
@@ -317,7 +317,7 @@ TEST_F(Templates, ChildrenMatchByNameInOrderAndAChildBaseReplaces) {
   GameObject* twins = lib.instantiate("twins");
   ASSERT_NE(twins, nullptr);
   ASSERT_EQ(twins->childCount(), 2u);
-  EXPECT_EQ(twins->child(0)->tag(), "Saw");
+  EXPECT_EQ(twins->child(0)->tag(), "Marked");
   EXPECT_EQ(twins->child(1)->tag(), "Untagged");
 }
 

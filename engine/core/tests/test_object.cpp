@@ -267,17 +267,17 @@ TEST(Logging, CaptureHoldsExactTexts) {
 }
 
 TEST(Layers, SubtreeLayerSkipsRejectedObjects) {
-  Layers::set(8, "Human");
-  EXPECT_EQ(Layers::nameToLayer("Human"), 8);
+  Layers::set(8, "Crowd");
+  EXPECT_EQ(Layers::nameToLayer("Crowd"), 8);
   EXPECT_EQ(Layers::nameToLayer("Nope"), -1);
-  EXPECT_EQ(Layers::mask({"Human", "Nope", "Default"}), (1u << 8) | 1u);
+  EXPECT_EQ(Layers::mask({"Crowd", "Nope", "Default"}), (1u << 8) | 1u);
   Scene s;
   GameObject* root = s.createObject("r");
   GameObject* keep = s.createObject("k", root);
-  keep->setTag("IgnoreChangeLayer");
+  keep->setTag("KeepLayer");
   GameObject* under = s.createObject("u", keep);
   under->setActive(false);
-  root->setLayerRecursive(8, true, [](const GameObject& o) { return !o.compareTag("IgnoreChangeLayer"); });
+  root->setLayerRecursive(8, true, [](const GameObject& o) { return !o.compareTag("KeepLayer"); });
   EXPECT_EQ(root->layer(), 8);
   EXPECT_EQ(keep->layer(), 0);
   EXPECT_EQ(under->layer(), 8) << "inactive objects are included";

@@ -1,7 +1,6 @@
 // Contact and trigger events: pairs per child collider, enter/stay/exit exactly once (also
 // when a side is deactivated or destroyed mid-contact), impact data, delivery, layers and
 // ignore pairs.
-#include "engine/core/layers.hpp"
 #include "physics_test_util.hpp"
 
 namespace engine::test {
@@ -14,7 +13,7 @@ struct Journal {
   std::vector<std::pair<char, PairKey>> entries;
 };
 
-class JournalRecorder : public Component {
+class JournalRecorder : public Component, public ContactListener {
  public:
   Journal* journal = nullptr;
   void onCollisionEnter(const Collision& c) override { add('E', c); }
@@ -100,7 +99,7 @@ TEST_F(Contacts, ImpactImpulseAndRelativeVelocityAreInTheBeginStep) {
     Scene s2;
     PhysicsWorld* w = s2.addSystem<PhysicsWorld>(s2);
     (void)w;
-    GameObject* g = s2.createObject("Ground");
+    GameObject* g = s2.createObject("Floor");
     g->transform().setPosition(Vec3(0, -0.5f, 0));
     g->addComponent<BoxCollider>()->setSize(Vec3(50, 1, 50));
     GameObject* b = s2.createObject("Box");
@@ -206,7 +205,7 @@ TEST_F(Contacts, LivePairStateReportsPointsUntilThePairEnds) {
 
 TEST_F(Contacts, TriggersSeeBodiesEnterAndLeaveAndTellBothSides) {
   GameObject* g = ground();
-  GameObject* water = box("Water", Vec3(-10, 1, 0), Vec3(2, 2, 2), 0.0f);
+  GameObject* water = box("Pool", Vec3(-10, 1, 0), Vec3(2, 2, 2), 0.0f);
   col(water)->setTrigger(true);
   auto* wrec = water->addComponent<Recorder>();
   GameObject* a = box("A", Vec3(0, 0.5f, 0), Vec3(1.0f));
@@ -228,6 +227,38 @@ TEST_F(Contacts, TriggersSeeBodiesEnterAndLeaveAndTellBothSides) {
   EXPECT_EQ(arec->count('E', col(water)->id()), 0);  // triggers raise no contacts
   // The box was never pushed by the trigger.
   EXPECT_NEAR(a->transform().position().x, 0.0f, 1e-3f);
+}
+
+// Hears contacts, triggers and joint breaks.
+class Ears : public Recorder, public JointBreakListener {
+ public:
+  int breaks = 0;
+  void onJointBreak(float, Joint*) override { ++breaks; }
+};
+
+// A disabled component hears no contact, trigger or joint break; an enabled one beside it
+// hears them all, and so does the first once enabled again.
+TEST_F(Contacts, DisabledListenersHearNothing) {
+  ground();
+  GameObject* zone = box("Zone", Vec3(0, 1, 0), Vec3(3.0f), 0.0f);
+  col(zone)->setTrigger(true);
+  GameObject* b = box("Box", Vec3(0, 2, 0), Vec3(1.0f));
+  b->addComponent<FixedJoint>()->setBreakForce(5.0f);  // less than its 9.8 N weight
+  auto* off = b->addComponent<Ears>();
+  auto* on = b->addComponent<Ears>();
+  off->setEnabled(false);
+  seconds(1.0f);
+  EXPECT_TRUE(off->log.empty());
+  EXPECT_EQ(off->breaks, 0);
+  EXPECT_EQ(on->breaks, 1);
+  EXPECT_EQ(on->count('E'), 1);
+  EXPECT_EQ(on->count('e'), 1);
+  EXPECT_GT(on->count('s'), 0);
+  off->setEnabled(true);
+  b->transform().setPosition(Vec3(10, 2, 0));  // out of the zone, then down again
+  seconds(1.0f);
+  EXPECT_EQ(off->count('x'), 1);
+  EXPECT_EQ(off->count('E'), 1);
 }
 
 TEST_F(Contacts, TriggerOnABodysChildMovesWithTheBodyAndTriggersMeetTriggers) {
@@ -255,51 +286,63 @@ TEST_F(Contacts, LayerChangeStartsAndEndsPairsFromTheNextStep) {
   GameObject* a = box("A", Vec3(0, 2, 0), Vec3(1.0f));
   GameObject* b = box("B", Vec3(0, 0.5f, 0), Vec3(1.0f));
   rb(b)->setKinematic(true);
-  a->setLayer(layer::Human1 + 2);
-  b->setLayer(layer::Human1 + 2);
+  a->setLayer(testlayers::Body + 2);
+  b->setLayer(testlayers::Body + 2);
   auto* rec = a->addComponent<Recorder>();
   seconds(0.5f);
-  EXPECT_LT(a->transform().position().y, 1.0f);  // Human3 passes through Human3
+  EXPECT_LT(a->transform().position().y, 1.0f);  // a body layer passes through itself
   EXPECT_EQ(rec->count('E'), 0);
   a->transform().setPosition(Vec3(0, 2, 0));
   rb(a)->setVelocity(Vec3(0.0f));
-  a->setLayer(layer::Human1 + 3);
+  a->setLayer(testlayers::Body + 3);
   seconds(1.0f);
-  EXPECT_NEAR(a->transform().position().y, 1.5f, 0.05f);  // Human4 lands on Human3
+  EXPECT_NEAR(a->transform().position().y, 1.5f, 0.05f);  // another body layer lands on it
   EXPECT_EQ(rec->count('E'), 1);
-  // A team change that stops the pair from colliding ends it.
-  a->setLayer(layer::TeamRed);
-  b->setLayer(layer::TeamRed);
+  // A group change that stops the pair from colliding ends it.
+  a->setLayer(testlayers::Group);
+  b->setLayer(testlayers::Group);
   step();
   EXPECT_EQ(rec->count('X'), 1);
 }
 
-TEST_F(Contacts, MatrixTableAndQueryDefaults) {
-  const CollisionMatrix m;
-  EXPECT_TRUE(m.symmetric());
-  struct Row {
-    int a, b;
-    bool collide;
-  } rows[] = {
-      {layer::Default, layer::Default, true},       {layer::Default, layer::UI, false},
-      {layer::UI, layer::UI, false},                {layer::IgnoreRaycast, layer::Water, false},
-      {layer::IgnoreRaycast, layer::NoTriggerAll, false}, {layer::IgnoreRaycast, layer::IgnoreRaycast, false},
-      {layer::IgnoreRaycast, layer::Human1, true},  {layer::NoTriggerAll, layer::Ground, true},
-      {layer::NoTriggerAll, layer::BodyPart, false}, {layer::TriggerGround, layer::IgnoreRaycast, true},
-      {layer::TriggerGround, layer::Weapon, false}, {layer::Ground, layer::Water, false},
-      {layer::Ground, layer::Ground, true},         {layer::Water, layer::Human, true},
-      {layer::Water, layer::Water, false},          {layer::Weapon, layer::InsideBody, false},
-      {layer::InsideBody, layer::Water, true},      {layer::TeamRed, layer::TeamRed, false},
-      {layer::TeamRed, layer::TeamGreen, true},     {layer::TeamRed, layer::Human1, true},
-      {layer::Human1 + 2, layer::Human1 + 2, false}, {layer::Human1 + 2, layer::Human1 + 3, true},
-      {layer::Human, layer::Clothes, true},         {layer::Human, layer::NoTriggerAll, false},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(Layers::layerToName(r.a) + " / " + Layers::layerToName(r.b));
-    EXPECT_EQ(m.collides(r.a, r.b), r.collide);
+TEST(LayerSettings, NeutralUntilSetAndCopiedByNewWorlds) {
+  PhysicsLayers::reset();
+  EXPECT_EQ(CollisionMatrix(), CollisionMatrix::everything());
+  for (int a = 0; a < layer::Count; ++a)
+    for (int b = 0; b < layer::Count; ++b) ASSERT_TRUE(PhysicsLayers::matrix().collides(a, b)) << a << " " << b;
+  EXPECT_EQ(PhysicsLayers::queryMask(), kAllLayers);
+  {
+    Scene neutral;
+    EXPECT_EQ(neutral.addSystem<PhysicsWorld>(neutral)->matrix(), CollisionMatrix::everything());
   }
-  EXPECT_EQ(Layers::nameToLayer("Human13"), layer::HumanLast);
-  EXPECT_EQ(kDefaultQueryMask & layer::bit(layer::IgnoreRaycast), 0u);
+  testlayers::install();
+  EXPECT_TRUE(PhysicsLayers::matrix().symmetric());
+  EXPECT_FALSE(PhysicsLayers::matrix().collides(testlayers::Liquid, testlayers::Floor));
+  EXPECT_EQ(PhysicsLayers::queryMask() & layer::bit(testlayers::Hidden), 0u);
+  Scene s;
+  EXPECT_EQ(s.addSystem<PhysicsWorld>(s)->matrix(), testlayers::matrix());
+  CollisionMatrix none = CollisionMatrix::nothing();
+  EXPECT_FALSE(none.collides(0, 0));
+  none.set(3, layer::bit(4) | layer::bit(9), true);
+  EXPECT_EQ(none.row(3), layer::bit(4) | layer::bit(9));
+  EXPECT_EQ(none.row(9), layer::bit(3));
+  EXPECT_TRUE(none.symmetric());
+}
+
+TEST_F(Contacts, WorldMatrixSwapEndsAndStartsPairs) {
+  GameObject* a = box("A", Vec3(0, 0.5f, 0), Vec3(1.0f));
+  GameObject* b = box("B", Vec3(0, 1.4f, 0), Vec3(1.0f));
+  rb(a)->setKinematic(true);
+  rb(b)->setKinematic(true);
+  auto* rec = a->addComponent<Recorder>();
+  step(2);
+  ASSERT_EQ(rec->count('E'), 1);
+  world->setMatrix(CollisionMatrix::nothing());
+  step();
+  EXPECT_EQ(rec->count('X'), 1);
+  world->setMatrix(CollisionMatrix::everything());
+  step(2);
+  EXPECT_EQ(rec->count('E'), 2);
 }
 
 // Ignores every pair among the parts when the tree is created, before any step.
@@ -314,7 +357,7 @@ class IgnoreAll : public Component {
 
 TEST_F(Contacts, IgnoredPartPairsNeverTouchAlsoAfterReactivation) {
   ground(-3.0f);
-  GameObject* root = scene.createObject("Human", &scene.storage());
+  GameObject* root = scene.createObject("Figure", &scene.storage());
   root->addComponent<IgnoreAll>();
   std::vector<Recorder*> recs;
   for (int i = 0; i < 14; ++i) {
@@ -377,7 +420,7 @@ namespace engine::test {
 namespace {
 
 // Destroys another object at once from inside its first contact event.
-class Destroyer : public Component {
+class Destroyer : public Component, public ContactListener {
  public:
   GameObject* victim = nullptr;
   void onCollisionEnter(const Collision&) override {

@@ -49,7 +49,7 @@ inline constexpr float kRootHeight = 1.455f;
 
 inline Json humanTemplate(int humanLayer, float scale) {
   Json root;
-  root["name"] = "Human";
+  root["name"] = "Figure";
   root["scale"] = {scale, scale, scale};
   root["layer"] = humanLayer;
   root["components"] = Json::array({Json{{"type", "RigidBody"}, {"mass", 1.0f}, {"constraints", 88}},
@@ -125,7 +125,7 @@ class Balancer : public Component {
   }
 };
 
-inline GameObject* spawnHuman(Scene& scene, const Vec3& at, int humanLayer = layer::Human1, float scale = 1.0f,
+inline GameObject* spawnHuman(Scene& scene, const Vec3& at, int humanLayer = testlayers::Body, float scale = 1.0f,
                               float yaw = -90.0f) {
   TypeRegistry::add<Balancer>("Balancer");
   TreeBuilder builder(scene);

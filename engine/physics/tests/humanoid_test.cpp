@@ -13,7 +13,7 @@ struct Humans : PhysicsFixture {
 
 void expectStands(Humans& f, float scale) {
   f.ground();
-  GameObject* h = spawnHuman(f.scene, Vec3(0.0f), layer::Human1, scale);
+  GameObject* h = spawnHuman(f.scene, Vec3(0.0f), testlayers::Body, scale);
   ASSERT_EQ(h->childCount(), 14u);
   f.step();
   const Vec3 start = Humans::pos(h, "MiddleBody");
@@ -41,7 +41,7 @@ void expectStands(Humans& f, float scale) {
 TEST_F(Humans, StandsTenSecondsOnHeadAndFootForces) { expectStands(*this, 1.0f); }
 TEST_F(Humans, StandsTenSecondsAtScaleOneFifth) { expectStands(*this, 0.2f); }
 
-class BreakCounter : public Component {
+class BreakCounter : public Component, public JointBreakListener {
  public:
   int calls = 0;
   void onJointBreak(float, Joint*) override { ++calls; }
@@ -129,12 +129,13 @@ uint64_t poseHash(Scene& scene) {
 }
 
 uint64_t runCrowd() {
+  testlayers::install();
   Scene scene;
   scene.addSystem<PhysicsWorld>(scene);
-  GameObject* g = scene.createObject("Ground");
+  GameObject* g = scene.createObject("Floor");
   g->transform().setPosition(Vec3(0, -0.5f, 0));
   g->addComponent<BoxCollider>()->setSize(Vec3(200, 1, 200));
-  for (int i = 0; i < 10; ++i) spawnHuman(scene, Vec3(i * 2.0f - 10.0f, 0, 0), layer::Human1 + i);
+  for (int i = 0; i < 10; ++i) spawnHuman(scene, Vec3(i * 2.0f - 10.0f, 0, 0), testlayers::Body + i);
   for (int i = 0; i < 50; ++i) {
     GameObject* b = scene.createObject("Item");
     b->transform().setPosition(Vec3((i % 10) * 2.0f - 9.0f, 3.0f + (i / 10) * 1.2f, (i % 3) * 0.3f));

@@ -154,7 +154,7 @@ TEST_F(Joints, AngularXLimitsHoldAndChangeAtRunTime) {
 }
 
 // Joint-break hook that can destroy the joint itself.
-class BreakHook : public Component {
+class BreakHook : public Component, public JointBreakListener {
  public:
   int calls = 0;
   float force = 0.0f;

@@ -28,11 +28,11 @@ TEST_F(Model, CollidersJoinTheNearestBodyAndMoveOnReparentAndRemoval) {
   auto* own = acc->addComponent<RigidBody>();
   EXPECT_EQ(c->attachedBody(), own);
   // The collider's layer is its own object's.
-  acc->setLayer(layer::Weapon);
-  a->setLayer(layer::Human1);
+  acc->setLayer(testlayers::Tool);
+  a->setLayer(testlayers::Body);
   RaycastHit hit;
   ASSERT_TRUE(world->raycast(acc->transform().position() + Vec3(0, 5, 0), Vec3(0, -1, 0), &hit, 10.0f,
-                             layer::bit(layer::Weapon)));
+                             layer::bit(testlayers::Tool)));
   EXPECT_EQ(hit.collider, c);
 }
 

@@ -11,11 +11,12 @@
 #include "engine/core/reflect.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/physics.hpp"
+#include "test_layers.hpp"
 
 namespace engine::test {
 
 // Records every contact and trigger event it receives.
-class Recorder : public Component {
+class Recorder : public Component, public ContactListener {
  public:
   struct Entry {
     char kind;  // 'E'nter, 'S'tay, 'X' exit; lower case for triggers
@@ -65,6 +66,7 @@ struct PhysicsFixture : ::testing::Test {
   PhysicsFixture() {
     registerPhysicsTypes();
     log::setConsoleLevel(log::Level::Error);
+    testlayers::install();
     world = scene.addSystem<PhysicsWorld>(scene);
   }
 
@@ -101,7 +103,7 @@ struct PhysicsFixture : ::testing::Test {
   }
 
   GameObject* ground(float top = 0.0f, int layer = 0) {
-    GameObject* g = box("Ground", Vec3(0.0f, top - 0.5f, 0.0f), Vec3(200.0f, 1.0f, 200.0f), 0.0f);
+    GameObject* g = box("Floor", Vec3(0.0f, top - 0.5f, 0.0f), Vec3(200.0f, 1.0f, 200.0f), 0.0f);
     g->setLayer(layer);
     return g;
   }
@@ -141,7 +143,7 @@ class TreeBuilder {
   }
 
   GameObject* make(const Json& j, GameObject* parent, LoadContext& ctx) {
-    GameObject* o = scene_.createObject(j.value("name", std::string("Object")), parent);
+    GameObject* o = scene_.createObject(j.value("name", std::string("Thing")), parent);
     Transform& t = o->transform();
     t.setLocalPose(vec3(j.value("position", Json()), Vec3(0.0f)), euler(vec3(j.value("rotation", Json()), Vec3(0.0f))));
     t.setLocalScale(vec3(j.value("scale", Json()), Vec3(1.0f)));

@@ -8,22 +8,22 @@ namespace {
 struct Queries : PhysicsFixture {
   GameObject *wall, *part, *water, *rect, *mech, *arm;
   Queries() {
-    ground()->setLayer(layer::Ground);
+    ground()->setLayer(testlayers::Floor);
     wall = box("Wall", Vec3(0, 0.5f, 5), Vec3(1.0f), 0.0f);            // Default, static
-    part = box("Part", Vec3(0, 0.5f, 10), Vec3(1.0f), 1.0f);           // BodyPart, dynamic
-    part->setLayer(layer::BodyPart);
+    part = box("Part", Vec3(0, 0.5f, 10), Vec3(1.0f), 1.0f);           // Part, dynamic
+    part->setLayer(testlayers::Part);
     rb(part)->setKinematic(true);
-    water = box("Water", Vec3(0, 0.5f, 15), Vec3(1.0f), 0.0f);          // trigger
-    water->setLayer(layer::Water);
+    water = box("Pool", Vec3(0, 0.5f, 15), Vec3(1.0f), 0.0f);          // trigger
+    water->setLayer(testlayers::Liquid);
     col(water)->setTrigger(true);
     rect = box("Rect", Vec3(0, 0.5f, 20), Vec3(1.0f), 0.0f);            // selection rectangle
-    rect->setLayer(layer::IgnoreRaycast);
+    rect->setLayer(testlayers::Hidden);
     col(rect)->setTrigger(true);
     mech = object("Mech", Vec3(0, 0.5f, 25));                            // compound: hit names the child
     mech->addComponent<RigidBody>()->setKinematic(true);
     arm = object("Arm", Vec3(0, 0, 0.5f), identityQuat(), mech);
     arm->addComponent<BoxCollider>()->setSize(Vec3(1.0f, 1.0f, 1.0f));
-    arm->setLayer(layer::Weapon);
+    arm->setLayer(testlayers::Tool);
     step();
   }
   GameObject* named(const std::string& n) const {
@@ -51,21 +51,21 @@ TEST_F(Queries, FirstHitTable) {
   const Vec3 o(0, 0.5f, 0), z(0, 0, 1);
   const uint32_t all = kAllLayers;
   const CastCase cases[] = {
-      {"ray default mask", Kind::Ray, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.5f},
-      {"ray body parts only", Kind::Ray, o, z, kInfinity, layer::bit(layer::BodyPart), TriggerPolicy::UseGlobal, "Part", 9.5f},
-      {"ray short of the wall", Kind::Ray, o, z, 4.0f, kDefaultQueryMask, TriggerPolicy::UseGlobal, nullptr, 0},
+      {"ray default mask", Kind::Ray, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.5f},
+      {"ray body parts only", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Part), TriggerPolicy::UseGlobal, "Part", 9.5f},
+      {"ray short of the wall", Kind::Ray, o, z, 4.0f, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, nullptr, 0},
       {"ray zero direction", Kind::Ray, o, Vec3(0.0f), kInfinity, all, TriggerPolicy::UseGlobal, nullptr, 0},
-      {"ray unnormalised direction", Kind::Ray, o, z * 7.0f, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.5f},
-      {"water hit by policy", Kind::Ray, o, z, kInfinity, layer::bit(layer::Water), TriggerPolicy::Collide, "Water", 14.5f},
-      {"water ignored by policy", Kind::Ray, o, z, kInfinity, layer::bit(layer::Water), TriggerPolicy::Ignore, nullptr, 0},
-      {"water hit by global default", Kind::Ray, o, z, kInfinity, layer::bit(layer::Water), TriggerPolicy::UseGlobal, "Water", 14.5f},
-      {"default mask skips the rectangle", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, kDefaultQueryMask, TriggerPolicy::Collide, "Arm", 7.0f},
-      {"rectangle when asked", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, layer::bit(layer::IgnoreRaycast), TriggerPolicy::Collide, "Rect", 1.5f},
-      {"ray starting inside the wall misses it", Kind::Ray, Vec3(0, 0.5f, 5), z, kInfinity, kDefaultQueryMask & ~layer::bit(layer::Water), TriggerPolicy::Ignore, "Part", 4.5f},
-      {"sphere", Kind::Sphere, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.5f - 0.12f},
-      {"box", Kind::Box, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.25f},
-      {"capsule", Kind::Capsule, o, z, kInfinity, kDefaultQueryMask, TriggerPolicy::UseGlobal, "Wall", 4.4f},
-      {"lift ray down on ground", Kind::Ray, Vec3(3, 5, 0), Vec3(0, -1, 0), 1000.0f, layer::bit(layer::Ground), TriggerPolicy::UseGlobal, "Ground", 5.0f},
+      {"ray unnormalised direction", Kind::Ray, o, z * 7.0f, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.5f},
+      {"water hit by policy", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::Collide, "Pool", 14.5f},
+      {"water ignored by policy", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::Ignore, nullptr, 0},
+      {"water hit by global default", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::UseGlobal, "Pool", 14.5f},
+      {"default mask skips the rectangle", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Collide, "Arm", 7.0f},
+      {"rectangle when asked", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, layer::bit(testlayers::Hidden), TriggerPolicy::Collide, "Rect", 1.5f},
+      {"ray starting inside the wall misses it", Kind::Ray, Vec3(0, 0.5f, 5), z, kInfinity, PhysicsLayers::queryMask() & ~layer::bit(testlayers::Liquid), TriggerPolicy::Ignore, "Part", 4.5f},
+      {"sphere", Kind::Sphere, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.5f - 0.12f},
+      {"box", Kind::Box, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.25f},
+      {"capsule", Kind::Capsule, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.4f},
+      {"lift ray down on ground", Kind::Ray, Vec3(3, 5, 0), Vec3(0, -1, 0), 1000.0f, layer::bit(testlayers::Floor), TriggerPolicy::UseGlobal, "Floor", 5.0f},
   };
   for (const CastCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST_F(Queries, FirstHitTable) {
     EXPECT_NEAR(hit.distance, c.distance, 0.02f);
   }
   world->setQueriesHitTriggers(false);
-  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), nullptr, kInfinity, layer::bit(layer::Water)));
+  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), nullptr, kInfinity, layer::bit(testlayers::Liquid)));
 }
 
 TEST_F(Queries, HitRecordNamesTheChildItsBodyAndTheBodysObject) {
@@ -118,11 +118,11 @@ TEST_F(Queries, AllHitsComeSortedAndStartOverlapsAtDistanceZero) {
   auto hits = world->raycastAll(Vec3(0, 0.5f, -1), Vec3(0, 0, 1), kInfinity, kAllLayers, TriggerPolicy::Collide);
   std::vector<std::string> names;
   for (auto& h : hits) names.push_back(h.collider->gameObject().name());
-  EXPECT_EQ(names, (std::vector<std::string>{"Wall", "Part", "Water", "Rect", "Arm"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Wall", "Part", "Pool", "Rect", "Arm"}));
   for (size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
 
   // Starting inside the wall: all-hits reports it at 0, with the normal against the cast.
-  auto inside = world->sphereCastAll(Vec3(0, 0.5f, 5), 0.1f, Vec3(0, 0, 1), 10.0f, kDefaultQueryMask, TriggerPolicy::Ignore);
+  auto inside = world->sphereCastAll(Vec3(0, 0.5f, 5), 0.1f, Vec3(0, 0, 1), 10.0f, PhysicsLayers::queryMask(), TriggerPolicy::Ignore);
   ASSERT_GE(inside.size(), 2u);
   EXPECT_EQ(inside[0].collider, col(wall));
   EXPECT_EQ(inside[0].distance, 0.0f);
@@ -136,7 +136,7 @@ TEST_F(Queries, AllHitsComeSortedAndStartOverlapsAtDistanceZero) {
   for (auto& h : zero) EXPECT_EQ(h.distance, 0.0f);
   EXPECT_LT(zero[0].collider->id(), zero[1].collider->id());
   auto zeroBox = world->boxCastAll(Vec3(0, 0.5f, 10), Vec3(2, 0.3f, 0.3f), Vec3(1, 0, 0), identityQuat(), 0.0f,
-                                   layer::bit(layer::BodyPart));
+                                   layer::bit(testlayers::Part));
   ASSERT_EQ(zeroBox.size(), 1u);
   EXPECT_EQ(zeroBox[0].collider, col(part));
 }
@@ -148,10 +148,10 @@ TEST_F(Queries, OverlapsUseMasksAndTheTriggerPolicy) {
     TriggerPolicy policy;
     std::vector<std::string> expect;
   } rows[] = {
-      {"all", kAllLayers, TriggerPolicy::Collide, {"Water"}},
+      {"all", kAllLayers, TriggerPolicy::Collide, {"Pool"}},
       {"triggers ignored", kAllLayers, TriggerPolicy::Ignore, {}},
-      {"water mask", layer::bit(layer::Water), TriggerPolicy::UseGlobal, {"Water"}},
-      {"ground mask", layer::bit(layer::Ground), TriggerPolicy::UseGlobal, {}},
+      {"water mask", layer::bit(testlayers::Liquid), TriggerPolicy::UseGlobal, {"Pool"}},
+      {"ground mask", layer::bit(testlayers::Floor), TriggerPolicy::UseGlobal, {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -175,10 +175,10 @@ TEST_F(Queries, DisabledInactiveAndDeadCollidersAreNeverReported) {
   ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit));
   EXPECT_EQ(hit.collider, col(part));
   part->setActive(false);
-  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, kDefaultQueryMask, TriggerPolicy::Ignore));
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
   EXPECT_EQ(hit.collider, col(arm));
   scene.destroy(mech);  // dead at once, even before the end of the frame
-  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, kDefaultQueryMask, TriggerPolicy::Ignore));
+  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
 }
 
 TEST_F(Queries, TeleportsAndLayerChangesReachQueriesAtOnce) {
@@ -186,8 +186,8 @@ TEST_F(Queries, TeleportsAndLayerChangesReachQueriesAtOnce) {
   RaycastHit hit;
   ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit));
   EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
-  wall->setLayer(layer::IgnoreRaycast);
-  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, kDefaultQueryMask, TriggerPolicy::Ignore));
+  wall->setLayer(testlayers::Hidden);
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
   EXPECT_EQ(hit.collider, col(part));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics2d/physics2d.hpp"
+#include "engine/physics/tests/test_layers.hpp"
 
 namespace engine {
 namespace {
@@ -45,6 +46,7 @@ struct World2 : ::testing::Test {
   World2() {
     log::setConsoleLevel(log::Level::Error);
     registerPhysics2DTypes();
+    testlayers::install();
     w = scene.addSystem<PhysicsWorld2D>(scene);
   }
   void step(int n = 1) {
@@ -60,7 +62,7 @@ struct World2 : ::testing::Test {
 };
 
 TEST_F(World2, BodiesFallRestAndFollowTransformWrites) {
-  box("Ground", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
+  box("Floor", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
   GameObject* b = box("Box", Vec2(0, 3), Vec2(1, 1), BodyType2D::Dynamic);
   b->transform().setPosition(Vec3(0, 3, 7));  // z is kept
   auto* r = b->getComponent<RigidBody2D>();
@@ -84,7 +86,7 @@ TEST_F(World2, BodiesFallRestAndFollowTransformWrites) {
 }
 
 TEST_F(World2, ContactEventsCarryImpulsesThatSumLikeTheHelper) {
-  GameObject* g = box("Ground", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
+  GameObject* g = box("Floor", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
   GameObject* b = box("Box", Vec2(0, 0.6f), Vec2(1, 1), BodyType2D::Dynamic);
   b->getComponent<RigidBody2D>()->setMass(2.0f);
   auto* l = b->addComponent<Listener>();
@@ -159,6 +161,31 @@ TEST_F(World2, RaysPointQueriesAndBoxCasts) {
   EXPECT_EQ(w->overlapCircleAll(Vec2(3, 0), 3.0f, kAllLayers).size(), 1u);
 }
 
+// A disabled listener hears no contact, trigger or joint break; an enabled one beside it
+// hears them all, and so does the first once enabled again.
+TEST_F(World2, DisabledListenersHearNothing) {
+  box("Floor", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
+  GameObject* b = box("Box", Vec2(0, 2), Vec2(1, 1), BodyType2D::Dynamic);
+  GameObject* zone = box("Zone", Vec2(0, 1), Vec2(3, 3), BodyType2D::Static, false);
+  zone->getComponent<Collider2D>()->setTrigger(true);
+  auto* j = b->addComponent<FixedJoint2D>();
+  j->setBreakForce(5.0f);  // less than its 9.8 N weight
+  auto* off = b->addComponent<Listener>();
+  auto* on = b->addComponent<Listener>();
+  off->setEnabled(false);
+  step(100);
+  EXPECT_TRUE(off->log.empty());
+  EXPECT_EQ(off->breaks, 0);
+  EXPECT_EQ(on->breaks, 1);
+  EXPECT_EQ(on->count('E'), 1);
+  EXPECT_EQ(on->count('e'), 1);
+  off->setEnabled(true);
+  b->transform().setPosition(Vec3(10, 2, 0));  // out of the zone, then down again
+  step(100);
+  EXPECT_EQ(off->count('x'), 1);
+  EXPECT_EQ(off->count('E'), 1);
+}
+
 TEST_F(World2, HingeLimitsChangedAtRunTimeApply) {
   GameObject* arm = box("Arm", Vec2(1, 5), Vec2(2, 0.2f), BodyType2D::Dynamic);
   auto* hinge = arm->addComponent<HingeJoint2D>();
@@ -184,10 +211,10 @@ TEST_F(World2, OverloadedJointBreaksNotifiesAndGoes) {
 }
 
 TEST_F(World2, SharedLayerMatrixAndSubtreeHelpers) {
-  GameObject* g = box("Ground", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
-  g->setLayer(layer::Ground);
+  GameObject* g = box("Floor", Vec2(0, -0.5f), Vec2(50, 1), BodyType2D::Static, false);
+  g->setLayer(testlayers::Floor);
   GameObject* water = box("Drop", Vec2(0, 2), Vec2(0.5f, 0.5f), BodyType2D::Dynamic);
-  water->setLayer(layer::Water);  // Water and Ground do not collide
+  water->setLayer(testlayers::Liquid);  // Liquid and Floor do not collide
   step(60);
   EXPECT_LT(water->transform().position().y, -1.0f);
 
@@ -207,11 +234,11 @@ TEST_F(World2, MirrorCopiesStaticBoxesAtTheZeroSection) {
   GameObject* floor = scene.createObject("Floor", level);
   floor->transform().setPosition(Vec3(0, -0.5f, 0));
   floor->addComponent<BoxCollider>()->setSize(Vec3(20, 1, 4));
-  floor->setLayer(layer::Ground);
+  floor->setLayer(testlayers::Floor);
   GameObject* far = scene.createObject("Far", level);
   far->transform().setPosition(Vec3(0, 3, 10));  // does not cross z = 0
   far->addComponent<BoxCollider>();
-  GameObject* mirror = w->mirrorStaticBoxes(*level, layer::bit(layer::Ground) | layer::bit(layer::Default));
+  GameObject* mirror = w->mirrorStaticBoxes(*level, layer::bit(testlayers::Floor) | layer::bit(testlayers::Default));
   ASSERT_EQ(mirror->childCount(), 1u);
   GameObject* ball = scene.createObject("Ball");
   ball->transform().setPosition(Vec3(0, 2, 0));

@@ -7,6 +7,7 @@
 #include "engine/render/line_renderer.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/particles.hpp"
+#include "engine/render/sorting.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_renderer.hpp"
@@ -34,6 +35,8 @@ bool buildDemoScene(Scene& scene, std::string* error) {
   auto sheet = SpriteSheet::parse(kSheet, "demo.sheet.json", error);
   if (!sheet) return false;
   auto sprite = [&](const char* name) { return spriteFromSheet(sheet, *sheet->find(name)); };
+  // The demo's own draw bands: props over the ground, lines, sparks and text in front.
+  SortingLayers::set({"Default", "Props", "Front"});
 
   GameObject* camObj = scene.createObject("Main Camera", Vec3(0, 0, -30), identityQuat());
   camObj->setTag("MainCamera");
@@ -45,7 +48,7 @@ bool buildDemoScene(Scene& scene, std::string* error) {
   sun->addComponent<Light>()->intensity = 0.9f;
 
   // Ground: one sliced sprite across the view.
-  GameObject* ground = scene.createObject("Ground", Vec3(0, -4.0f, 0), identityQuat());
+  GameObject* ground = scene.createObject("Floor", Vec3(0, -4.0f, 0), identityQuat());
   auto* g = ground->addComponent<SpriteRenderer>();
   g->setSprite(sprite("ground"));
   g->setDrawMode(SpriteDrawMode::Sliced);
@@ -73,7 +76,7 @@ bool buildDemoScene(Scene& scene, std::string* error) {
     auto* r = o->addComponent<SpriteRenderer>();
     r->setSprite(sprite(p.name));
     r->setColor(p.tint);
-    r->setSortingLayerName("Object");
+    r->setSortingLayerName("Props");
   }
 
   // A lit cube turned to show three faces, and a tinted unlit one.
@@ -101,7 +104,7 @@ bool buildDemoScene(Scene& scene, std::string* error) {
   rl->setPositions(pts);
   rl->setWidth(0.08f, 0.08f);
   rl->setColors(Color(1, 1, 1, 0.9f), Color(1, 1, 1, 0.9f));
-  rl->setSortingLayerName("Effect");
+  rl->setSortingLayerName("Front");
 
   GameObject* wave = scene.createObject("Wave");
   auto* wl = wave->addComponent<LineRenderer>();
@@ -139,6 +142,7 @@ bool buildDemoScene(Scene& scene, std::string* error) {
   ps->colorOverLifetime = ColorGradient({{0.0f, Color(1, 1, 1, 1)}, {1.0f, Color(1, 1, 1, 0)}});
   ps->sizeOverLifetime = Curve::linear(0, 1, 1, 0.3f);
   ps->setSharedMaterial(Material::create("Particles/Additive"));
+  ps->setSortingLayerName("Front");
 
   // Text.
   GameObject* title = scene.createObject("Title", Vec3(0, 2.9f, 0), identityQuat());
@@ -147,14 +151,14 @@ bool buildDemoScene(Scene& scene, std::string* error) {
   t->setSize(0.9f);
   t->setAlignment(TextAlign::Center, TextVAlign::Middle);
   t->setColor(Color(0.95f, 0.97f, 1.0f, 1));
-  t->setSortingLayerName("Effect");
+  t->setSortingLayerName("Front");
   GameObject* note = scene.createObject("Note", Vec3(-11.2f, -6.5f, 0), identityQuat());
   auto* n = note->addComponent<TextRenderer>();
   n->setText("sprites \xC2\xB7 meshes \xC2\xB7 lines \xC2\xB7 particles \xC2\xB7 text");
   n->setSize(0.35f);
   n->setAlignment(TextAlign::Left, TextVAlign::Bottom);
   n->setColor(Color(0.8f, 0.85f, 0.9f, 1));
-  n->setSortingLayerName("Effect");
+  n->setSortingLayerName("Front");
   return true;
 }
 

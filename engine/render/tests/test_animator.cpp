@@ -16,7 +16,7 @@ ClipPtr clipFrom(std::string_view json) {
   return c;
 }
 
-struct EventLog : Component {
+struct EventLog : Component, AnimationEventListener {
   std::vector<std::string> names;
   void onAnimationEvent(std::string_view name) override { names.emplace_back(name); }
 };
@@ -88,6 +88,24 @@ TEST_F(Animation, EventArgumentsReachTheirHandlers) {
   anim->update(1.0f);
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));
   EXPECT_EQ(events->names.size(), 2u);  // components hear it by name as well
+}
+
+TEST_F(Animation, ADisabledComponentHearsNoEvent) {
+  anim->addState("Attack", clipFrom(R"({"length": 1, "events": [{"time": 0.2, "name": "Swing"}]})"));
+  auto* other = obj->addComponent<EventLog>();
+  int registered = 0;
+  anim->registerEvent("Swing", events, [&](const AnimationEventKey&) { ++registered; });
+  events->setEnabled(false);
+  anim->play("Attack");
+  anim->update(1.0f);
+  EXPECT_TRUE(events->names.empty());
+  EXPECT_EQ(registered, 0) << "nor its registered handler";
+  EXPECT_EQ(other->names, (std::vector<std::string>{"Swing"}));
+  events->setEnabled(true);
+  anim->play("Attack");
+  anim->update(1.0f);
+  EXPECT_EQ(events->names, (std::vector<std::string>{"Swing"}));
+  EXPECT_EQ(registered, 1);
 }
 
 TEST_F(Animation, UnansweredEventIsLoggedOnce) {

@@ -55,19 +55,20 @@ TEST_F(Batching, InterleavedTexturesAtOneDepthGroupByTexture) {
 }
 
 TEST_F(Batching, SortingLayersThenOrderThenBackToFront) {
+  SortingLayers::set({"Default", "Back", "Middle", "Front"});
   // Created in the reverse of the expected draw order.
-  auto* effect = sprite(spriteA, Vec3(0, 0, 0), "Effect");
-  auto* objectHigh = sprite(spriteB, Vec3(0, 0, 0), "Object", 5);
-  auto* objectLow = sprite(spriteA, Vec3(0, 0, 0), "Object", -1);
-  auto* humanNear = sprite(spriteB, Vec3(0, 0, -2), "Human");
-  auto* humanFar = sprite(spriteA, Vec3(0, 0, 4), "Human");
+  auto* front = sprite(spriteA, Vec3(0, 0, 0), "Front");
+  auto* middleHigh = sprite(spriteB, Vec3(0, 0, 0), "Middle", 5);
+  auto* middleLow = sprite(spriteA, Vec3(0, 0, 0), "Middle", -1);
+  auto* backNear = sprite(spriteB, Vec3(0, 0, -2), "Back");
+  auto* backFar = sprite(spriteA, Vec3(0, 0, 4), "Back");
   auto* deflt = sprite(spriteB, Vec3(0, 0, 0), "Default");
-  (void)effect, (void)objectHigh, (void)objectLow, (void)humanNear, (void)humanFar, (void)deflt;
+  (void)front, (void)middleHigh, (void)middleLow, (void)backNear, (void)backFar, (void)deflt;
   auto t = batchTextures();
   const Texture* A = texA.get();
   const Texture* B = texB.get();
-  std::vector<const Texture*> expected = {B /*default*/, A /*human far*/, B /*human near*/,
-                                          A /*object -1*/, B /*object 5*/, A /*effect*/};
+  std::vector<const Texture*> expected = {B /*default*/, A /*back far*/, B /*back near*/,
+                                          A /*middle -1*/, B /*middle 5*/, A /*front*/};
   EXPECT_EQ(t, expected);
 }
 

@@ -101,7 +101,7 @@ TEST_F(Lines, TrailRecordsMovementExpiresAndClears) {
 TEST_F(Lines, SplinePassesThroughItsPointsAndRebuildsOnlyOnEdit) {
   GameObject* o = scene.createObject("rope");
   auto* sp = o->addComponent<SplineRenderer>();
-  EXPECT_EQ(sp->sortingLayerName(), "Effect");
+  EXPECT_EQ(sp->sortingLayerName(), "Default");
   EXPECT_EQ(sp->sortingOrder(), 30);
   sp->segmentsPerCurve = 8;
   sp->setPoints({{Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0), 0.1f},

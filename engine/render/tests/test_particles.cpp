@@ -297,7 +297,7 @@ class TwoWalls : public ParticleCollisionQuery {
   }
 };
 
-struct CollisionListener : Component {
+struct CollisionListener : Component, ParticleCollisionListener {
   std::vector<std::pair<uint64_t, std::string>> hits;  // frame, object name
   void onParticleCollision(GameObject& other) override {
     hits.push_back({scene().time().frameCount(), other.name()});
@@ -369,6 +369,19 @@ TEST_F(ParticleCollision, HitsBounceAndReportTheirPoints) {
     EXPECT_LT(p.velocity.x, 0.0f);
     EXPECT_LT(p.position.x, 2.0f);
   }
+}
+
+TEST_F(ParticleCollision, ADisabledListenerHearsNothing) {
+  auto* second = host->addComponent<CollisionListener>();
+  listener->setEnabled(false);
+  ps->emit(200);
+  frames(12);
+  EXPECT_TRUE(listener->hits.empty());
+  EXPECT_FALSE(second->hits.empty()) << "the enabled one still hears";
+  listener->setEnabled(true);
+  ps->emit(200);
+  frames(12);
+  EXPECT_FALSE(listener->hits.empty());
 }
 
 TEST_F(ParticleCollision, DroppingALayerFromTheMaskSilencesThatObject) {

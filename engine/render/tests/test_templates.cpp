@@ -4,6 +4,7 @@
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/render_types.hpp"
+#include "engine/render/sorting.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/render/text_renderer.hpp"
 #include "helpers.hpp"
@@ -16,11 +17,15 @@ class RenderTemplates : public ::testing::Test {
   void SetUp() override {
     registerRenderTypes();
     Layers::set(8, "Part");
+    SortingLayers::set({"Default", "Back", "Middle"});
     assets.write("Sprites/lamp.sheet.json", R"({"sprites": [{"name": "glow", "size": [10, 10], "shapes": []}]})");
     assets.write("Anim/flicker.anim.json", R"({"loop": true, "tracks": [{"property": "color.a", "keys": [[0, 1], [1, 0.5]]}]})");
     assets.write("Anim/lamp.controller.json", R"({"states": [{"name": "Flicker", "clip": "Anim/flicker"}]})");
   }
-  void TearDown() override { Layers::reset(); }
+  void TearDown() override {
+    Layers::reset();
+    SortingLayers::reset();
+  }
   testing::TempAssetRoot assets;
   Scene scene;
 };
@@ -28,7 +33,7 @@ class RenderTemplates : public ::testing::Test {
 TEST_F(RenderTemplates, ComponentsReadTheirFieldsFromJson) {
   assets.write("Objects/lamp.json", R"({"components": [
       {"type": "SpriteRenderer", "sprite": "Sprites/lamp,glow", "color": [1, 0.5, 0, 0.8],
-       "sortingLayer": "Object", "sortingOrder": -1, "drawMode": "Sliced", "size": [2, 1]},
+       "sortingLayer": "Middle", "sortingOrder": -1, "drawMode": "Sliced", "size": [2, 1]},
       {"type": "ParticleSystem", "startSize": [0.1, 0.3], "startColor": [1, 0, 0],
        "bursts": [{"time": 0.5, "count": 12}], "shape": {"type": "Circle", "radius": 2, "arc": 180},
        "collision": {"enabled": true, "collidesWith": ["Part"], "bounce": 0.3},
