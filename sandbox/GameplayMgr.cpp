@@ -17,6 +17,7 @@
 #include "framework/SimplePool.hpp"
 #include "framework/UltilsFuntion.hpp"
 #include "sandbox/MapController.hpp"
+#include "sandbox/ObjectInterfaces.hpp"
 
 namespace VelmoFramework {
 
@@ -136,6 +137,67 @@ void GameplayMgr::StopCheckInputAction() { stopRoutine(corouInputAction); }
 engine::Routine GameplayMgr::ieCheckInputAction() {
   // Runs once a frame while play lasts and reads nothing yet: no touch gesture is handled.
   for (;;) co_await engine::wait::nextFrame();
+}
+
+}  // namespace VelmoFramework
+
+namespace VelmoFramework {
+
+void GameplayMgr::DisableCamFollow() {
+  stopRoutine(corouCamFollow);
+  isCamFollowingObject = false;
+}
+
+namespace {
+
+// The walk the nearest-living queries share: each candidate found becomes the best and shrinks
+// the search radius to `shrink(entry)`, so the nearest wins and among equal distances the later
+// entry does.
+template <class Pass, class Shrink>
+engine::Transform* NearestLiving(const std::vector<engine::Ref<engine::GameObject>>& living, const engine::Vec3& from,
+                                 float radius, engine::GameObject* excludeObj, Pass pass, Shrink shrink) {
+  engine::Transform* best = nullptr;
+  for (const auto& entry : living) {
+    engine::GameObject* go = entry.get();
+    if (!go || go == excludeObj) continue;
+    const engine::Vec3 at = go->transform().position();
+    if (engine::distance(at, from) > radius) continue;
+    ILiveObject* live = go->getComponent<ILiveObject>();
+    if (!pass(go, live)) continue;
+    best = &go->transform();
+    radius = shrink(at);
+  }
+  return best;
+}
+
+}  // namespace
+
+engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarget, float radius,
+                                                      engine::GameObject* excludeObj, bool isLiving, bool isFront) {
+  if (!trTarget) return nullptr;
+  const engine::Vec3 from = trTarget->position();
+  const float facing = trTarget->localScale().x;
+  return NearestLiving(
+      livingObjects, from, radius, excludeObj,
+      [&](engine::GameObject* go, ILiveObject* live) {
+        if (isLiving && live && live->IsDied()) return false;
+        return !isFront || (go->transform().position().x - from.x) * facing > 0.0f;
+      },
+      [&](const engine::Vec3& at) { return engine::distance(at, from); });
+}
+
+engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarget, float radius,
+                                                      engine::GameObject* excludeObj, TeamLivingType originTeam,
+                                                      bool isLiving) {
+  if (!trTarget) return nullptr;
+  const engine::Vec3 from = trTarget->position();
+  return NearestLiving(
+      livingObjects, from, radius, excludeObj,
+      [&](engine::GameObject*, ILiveObject* live) {
+        if (isLiving && live && live->IsDied()) return false;
+        return originTeam == TeamLivingType::None || !live || live->GetTeamType() != originTeam;
+      },
+      [&](const engine::Vec3& at) { return engine::distanceXY(at, from); });
 }
 
 }  // namespace VelmoFramework

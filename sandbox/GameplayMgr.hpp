@@ -24,6 +24,8 @@ class Camera;
 
 namespace VelmoFramework {
 
+class IGameplayHud;
+class ITutorialScreen;
 class NewItemUI;
 
 ENGINE_ENUM(HandPointerDownResult, std::int32_t, (None)(Object)(ItemUI)(Move)(MultilSelect))
@@ -75,6 +77,20 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   engine::RoutineHandle corouInputAction;
   std::map<ObjectID, std::vector<engine::Ref<NewItemUI>>> listNewItemUIBtns;
   bool isClearLiving = false;
+
+  // The HUD and the tutorial, once they have handed themselves over (none before).
+  IGameplayHud* hud = nullptr;
+  ITutorialScreen* tutorial = nullptr;
+
+  // Stops the camera follow routine, if any.
+  void DisableCamFollow();
+  // The nearest registered living thing within `radius` of `trTarget`, other than `excludeObj`:
+  // alive when `isLiving`, on the side `trTarget` faces when `isFront`.
+  engine::Transform* FindNearestLiveObject(engine::Transform* trTarget, float radius, engine::GameObject* excludeObj,
+                                           bool isLiving, bool isFront);
+  // The same, skipping `originTeam`'s members unless it is None; distances in x and y only.
+  engine::Transform* FindNearestLiveObject(engine::Transform* trTarget, float radius, engine::GameObject* excludeObj,
+                                           TeamLivingType originTeam, bool isLiving);
 
   void onCreate() override;
 
