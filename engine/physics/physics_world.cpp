@@ -48,7 +48,6 @@ WorldImpl::WorldImpl(PhysicsWorld& o, const PhysicsSettings& s)
   si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
   si.m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
   world.getDispatchInfo().m_useContinuous = true;
-  gDeactivationTime = s.sleepTime;
   gCompoundCompoundChildShapePairCallback = &childPairFilter;
 }
 
@@ -65,10 +64,12 @@ WorldImpl::~WorldImpl() {
     if (b->state_ && b->state_->rb) world.removeRigidBody(b->state_->rb.get());
   }
   for (Collider* c : colliders) {
+    if (c->state_) c->gameObject().addTracked(-1);
     c->state_.reset();
     c->world_ = nullptr;
   }
   for (RigidBody* b : bodies) {
+    if (b->state_) b->gameObject().addTracked(-1);
     b->state_.reset();
     b->world_ = nullptr;
   }
@@ -81,6 +82,7 @@ WorldImpl::~WorldImpl() {
 void WorldImpl::addBody(RigidBody& b) {
   if (b.state_) return;
   b.state_ = std::make_unique<BodyState>();
+  b.gameObject().addTracked(1);
   BodyState& st = *b.state_;
   st.compound = std::make_unique<btCompoundShape>(true, 0);
   btRigidBody::btRigidBodyConstructionInfo ci(b.mass_, nullptr, st.compound.get(), btVector3(1, 1, 1));
@@ -145,6 +147,7 @@ void WorldImpl::removeBody(RigidBody& b) {
   writeOrder.erase(std::remove(writeOrder.begin(), writeOrder.end(), &b), writeOrder.end());
   orderDirty = true;
   std::unique_ptr<BodyState> gone = std::move(b.state_);
+  b.gameObject().addTracked(-1);
   for (Collider* c : owned)
     if (c->state_ && !c->destroyed() && c->isActiveAndEnabled()) attach(*c, &b);
   for (RigidBody* o : bodies)
@@ -267,6 +270,7 @@ void WorldImpl::wakeTouching(btCollisionObject* obj) {
 }
 
 void WorldImpl::requestRefresh(btCollisionObject* obj) {
+  owner.scene().noteTrackedChange();
   if (obj && std::find(refresh.begin(), refresh.end(), obj) == refresh.end()) refresh.push_back(obj);
 }
 
@@ -422,6 +426,7 @@ void WorldImpl::placeOwn(Collider& c, bool force) {
 void WorldImpl::addCollider(Collider& c) {
   if (c.state_) return;
   c.state_ = std::make_unique<ColliderState>();
+  c.gameObject().addTracked(1);
   colliders.push_back(&c);
   attach(c);
   if (c.state_->body && c.state_->body->state_->dirty) rebuildBody(*c.state_->body);
@@ -433,6 +438,7 @@ void WorldImpl::removeCollider(Collider& c) {
   detach(c);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   c.state_.reset();
+  c.gameObject().addTracked(-1);
 }
 
 void WorldImpl::colliderDestroyed(Collider& c) {
@@ -775,6 +781,7 @@ void WorldImpl::computeOrder() {
 }
 
 void WorldImpl::sync() {
+  ++scans;
   // Dead components leave the simulation at once; their hooks follow at the end of the frame.
   for (size_t i = colliders.size(); i-- > 0;)
     if (i < colliders.size() && colliders[i]->destroyed()) removeCollider(*colliders[i]);
@@ -862,6 +869,7 @@ void WorldImpl::sync() {
   for (RigidBody* b : bodies)
     for (Collider* c : b->state_->triggers) placeOwn(*c, false);
   applyRefreshes();
+  syncedChanges = owner.scene().trackedChanges();
 }
 
 void WorldImpl::beforeStep(float dt) {
@@ -1046,8 +1054,11 @@ bool PhysicsWorld::queriesHitTriggers() const { return impl_->queriesHitTriggers
 void PhysicsWorld::setQueriesHitTriggers(bool on) { impl_->queriesHitTriggers = on; }
 
 void PhysicsWorld::syncTransforms() {
-  if (!impl_->inStep) impl_->sync();
+  if (impl_->inStep || scene_.trackedChanges() == impl_->syncedChanges) return;
+  impl_->sync();
 }
+
+uint64_t PhysicsWorld::scanCount() const { return impl_->scans; }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
@@ -1064,7 +1075,11 @@ void PhysicsWorld::beforePhysicsStep(float dt) { impl_->beforeStep(dt); }
 void PhysicsWorld::physicsStep(float dt) {
   if (!(dt > 0.0f)) return;
   impl_->inStep = true;
+  // Bullet's sleep time is one global: each world sets its own for its step only.
+  const btScalar processSleepTime = gDeactivationTime;
+  gDeactivationTime = impl_->settings.sleepTime;
   impl_->world.stepSimulation(dt, 0, dt);
+  gDeactivationTime = processSleepTime;
   impl_->inStep = false;
   ++impl_->steps;
 }

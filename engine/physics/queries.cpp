@@ -1,6 +1,8 @@
 // Rays, shape casts and overlaps. First-hit forms ignore colliders that already overlap at
 // the start; all-hit forms report them at distance 0. Results sort by distance, then by
 // collider creation id; overlaps by creation id.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   RayCollector(const btVector3& f, const btVector3& t) : from(f), to(t) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = -1;
+    // Bullet's default (sub-simplex) ray test misses a large box when the ray starts within
+    // its margin of the face; the GJK cast does not.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
   bool needsCollision(btBroadphaseProxy* p) const override {
     return ours(static_cast<btCollisionObject*>(p->m_clientObject));

@@ -169,6 +169,9 @@ struct WorldImpl {
   uint64_t steps = 0;
   float lastDt = 0.02f;
   bool inStep = false;
+  // Scene::trackedChanges() at the end of the last sync; queries skip the sync while equal.
+  uint64_t syncedChanges = ~uint64_t(0);
+  uint64_t scans = 0;
 
   std::vector<RigidBody*> bodies;  // in add order
   std::vector<Collider*> colliders;
