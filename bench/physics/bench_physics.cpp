@@ -342,17 +342,19 @@ void BM_SceneRawBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneRawBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Both in one run, interleaved, with the ratio as a counter.
+// Both in one run, interleaved every 50 steps so a noisy machine slows both alike, with the
+// ratio as a counter.
 void BM_SceneRatio(benchmark::State& state) {
   log::setConsoleLevel(log::Level::Error);
   double ours = 0, raw = 0, rawHead = 0, ourHead = 0;
   for (auto _ : state) {
     auto r = std::make_unique<RawScene>();
-    raw += runSeconds(*r, kSteps);
-    for (auto& m : r->humans) rawHead += m.head->getCenterOfMassPosition().y() / kHumans;
-    r.reset();
     auto o = std::make_unique<OurScene>();
-    ours += runSeconds(*o, kSteps);
+    for (int done = 0; done < kSteps; done += 50) {
+      raw += runSeconds(*r, 50);
+      ours += runSeconds(*o, 50);
+    }
+    for (auto& m : r->humans) rawHead += m.head->getCenterOfMassPosition().y() / kHumans;
     for (GameObject* h : o->humans) ourHead += h->findChild("Head")->transform().position().y / kHumans;
   }
   // Both crowds should still stand (head near 2.2) after the run.

@@ -1,5 +1,6 @@
 #include "engine/physics/physics_world.hpp"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ WorldImpl::WorldImpl(PhysicsWorld& o, const PhysicsSettings& s)
   si.m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
   world.getDispatchInfo().m_useContinuous = true;
   gCompoundCompoundChildShapePairCallback = &childPairFilter;
+  gCompoundChildShapePairCallback = &childPairFilter;
 }
 
 WorldImpl::~WorldImpl() {
@@ -356,11 +358,9 @@ void WorldImpl::attach(Collider& c, const RigidBody* exclude) {
   cs.solid = false;
   if (b) b->state_->triggers.push_back(&c);
   if (!cs.shape) return;
-  cs.ownCompound = std::make_unique<btCompoundShape>(true, 1);
-  cs.ownCompound->addChildShape(btTransform::getIdentity(), cs.shape.get());
   cs.own = std::make_unique<btCollisionObject>();
   btCollisionObject* o = cs.own.get();
-  o->setCollisionShape(cs.ownCompound.get());
+  o->setCollisionShape(cs.shape.get());
   o->setUserPointer(&c);
   if (c.trigger_) {
     o->setUserIndex(kTriggerObject);
@@ -385,7 +385,6 @@ void WorldImpl::detach(Collider& c) {
     world.removeCollisionObject(cs.own.get());
     refresh.erase(std::remove(refresh.begin(), refresh.end(), cs.own.get()), refresh.end());
     cs.own.reset();
-    cs.ownCompound.reset();
   }
   if (cs.body && cs.body->state_) {
     BodyState& bs = *cs.body->state_;
@@ -509,7 +508,15 @@ void WorldImpl::rebuildBody(RigidBody& b) {
     compound->addChildShape(inv * locals[i], st.solids[i]->state_->shape.get());
     minExtent = btMin(minExtent, shapeMinExtent(*st.solids[i]->state_->shape));
   }
-  rb->setCollisionShape(compound.get());
+  // One collider on the body's own object at its centre of mass: Bullet gets the shape
+  // itself (cheaper pairs than a one-child compound); the compound is kept for the sums.
+  bool direct = false;
+  if (n == 1 && &st.solids[0]->gameObject() == &b.gameObject()) {
+    const btTransform& child = compound->getChildTransform(0);
+    direct = child.getOrigin().length2() < btScalar(1e-12) &&
+             std::fabs(child.getRotation().w()) > btScalar(1) - btScalar(1e-7);
+  }
+  rb->setCollisionShape(direct ? st.solids[0]->state_->shape.get() : compound.get());
   st.compound = std::move(compound);
   if (b.kinematic_) rb->setMassProps(0, btVector3(0, 0, 0));
   else rb->setMassProps(mass, diag * mass);
@@ -609,7 +616,8 @@ void WorldImpl::syncJoints() {
       suspendJoint(j);
       continue;
     }
-    RigidBody* a = j.body();
+    // A simulated joint keeps its body until the body leaves (which suspends the joint).
+    RigidBody* a = js.constraint && js.a && !js.a->destroyed() ? js.a : j.body();
     RigidBody* b = j.connected_.get();
     bool wantsB = j.connected_.token() != nullptr;
     if (wantsB && !b) {
@@ -874,7 +882,7 @@ void WorldImpl::sync() {
 
 void WorldImpl::beforeStep(float dt) {
   lastDt = dt;
-  sync();
+  if (owner.scene().trackedChanges() != syncedChanges) sync();
   syncJoints();
   for (RigidBody* b : bodies) {
     BodyState& st = *b->state_;
@@ -986,6 +994,7 @@ void WorldImpl::afterStep(float /*dt*/) {
 
 void WorldImpl::writeBack() {
   computeOrder();
+  const bool wasSynced = owner.scene().trackedChanges() == syncedChanges;
   for (RigidBody* b : writeOrder) {
     BodyState& st = *b->state_;
     st.written = false;
@@ -1004,6 +1013,19 @@ void WorldImpl::writeBack() {
     st.lastPos = b->transform().position();
     st.lastRot = b->transform().rotation();
   }
+  // These writes are the world's own: when every tracked thing they moved is a written body
+  // (no unwritten body below a written one), placing the written bodies' triggers leaves
+  // the world in sync and the next scan can be skipped.
+  if (!wasSynced) return;
+  for (RigidBody* b : writeOrder) {
+    if (b->state_->written) continue;
+    for (RigidBody* p = b->state_->parentBody; p && p->state_; p = p->state_->parentBody)
+      if (p->state_->written) return;
+  }
+  for (RigidBody* b : writeOrder)
+    if (b->state_->written)
+      for (Collider* c : b->state_->triggers) placeOwn(*c, false);
+  syncedChanges = owner.scene().trackedChanges();
 }
 
 }  // namespace detail

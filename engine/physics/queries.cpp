@@ -222,10 +222,11 @@ std::vector<Collider*> overlapping(WorldImpl& w, const CastShape& s, uint32_t ma
     } cb;
     w.broadphase.aabbTest(p - btVector3(1e-4f, 1e-4f, 1e-4f), p + btVector3(1e-4f, 1e-4f, 1e-4f), cb);
     for (btCollisionObject* o : cb.objs) {
-      auto* cs = static_cast<const btCompoundShape*>(o->getCollisionShape());
-      if (!cs || !cs->isCompound()) continue;
-      for (int i = 0; i < cs->getNumChildShapes(); ++i) {
-        auto* c = static_cast<Collider*>(cs->getChildShape(i)->getUserPointer());
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (!shape) continue;
+      int children = shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+      for (int i = 0; i < children; ++i) {
+        Collider* c = WorldImpl::childCollider(o, i);
         if (c && w.passesQuery(c, mask, policy) && c->contains(s.center)) out.push_back(c);
       }
     }

@@ -30,7 +30,7 @@ enum ObjKind : int { kBodyObject = 1, kStaticObject = 2, kTriggerObject = 3 };
 
 struct BodyState {
   std::unique_ptr<btRigidBody> rb;
-  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCompoundShape> compound;  // Bullet's shape unless a lone collider is used directly
   btTransform comFrame = btTransform::getIdentity();  // COM frame in the object's unscaled frame
   btVector3 inertiaPerMass{1.0f, 1.0f, 1.0f};
   Vec3 lastPos{0.0f};
@@ -62,8 +62,7 @@ struct ColliderState {
   std::unique_ptr<btCollisionShape> shape;  // null when degenerate
   RigidBody* body = nullptr;                // nearest body in the world
   bool solid = false;                       // a child of the body's compound
-  std::unique_ptr<btCollisionObject> own;   // static or trigger object
-  std::unique_ptr<btCompoundShape> ownCompound;
+  std::unique_ptr<btCollisionObject> own;   // static or trigger object; its shape is `shape`
   std::vector<GameObject*> chain;  // own object up to the body's object, or up to the root
   int layer = 0;
   Vec3 scale{1.0f};

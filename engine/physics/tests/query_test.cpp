@@ -333,6 +333,39 @@ TEST(QueryScan, AQueryAfterAnUnrelatedChangeDoesNotRescan) {
   }
 }
 
+// The step's own pose write-back leaves queries in sync unless it moved something it does not
+// write (a kinematic body riding on a dynamic one).
+TEST(QueryScan, AfterAStepQueriesSeeWhereBodiesWent) {
+  ScanRig r;
+  r.body->getComponent<RigidBody>()->setUseGravity(true);
+  r.body->transform().setPosition(Vec3(10, 5, 5));
+  GameObject* rider = r.make("Rider", Vec3(0, 1, 0), r.body);
+  rider->addComponent<RigidBody>()->setKinematic(true);
+  GameObject* faller = r.make("Faller", Vec3(20, 5, 5), nullptr);
+  faller->addComponent<RigidBody>();
+  for (int i = 0; i < 10; ++i) r.scene.frame(r.scene.time().fixedDelta());
+  auto sees = [&](GameObject* o) {
+    Vec3 at = o->transform().position();
+    RaycastHit h;
+    return r.world->raycast(at + Vec3(0, 3, 0), Vec3(0, -1, 0), &h, 10.0f) && h.collider == o->getComponent<Collider>() &&
+           std::fabs(h.point.y - (at.y + 0.5f)) < 1e-3f;
+  };
+  ASSERT_LT(faller->transform().position().y, 4.9f);
+  // Only written bodies moved near the faller, but the rider moved unwritten: one scan.
+  uint64_t scans = r.world->scanCount();
+  EXPECT_TRUE(sees(rider));
+  EXPECT_TRUE(sees(faller));
+  EXPECT_EQ(r.world->scanCount(), scans + 1);
+  // Without the rider every write of the step is the world's own: no scan at all.
+  r.scene.destroy(rider);
+  r.scene.frame(r.scene.time().fixedDelta());
+  r.scene.frame(r.scene.time().fixedDelta());
+  scans = r.world->scanCount();
+  EXPECT_TRUE(sees(faller));
+  EXPECT_TRUE(sees(r.body));
+  EXPECT_EQ(r.world->scanCount(), scans);
+}
+
 TEST_F(Queries, ColliderQueriesBoundsExtentsAndClosestPoint) {
   GameObject* b = box("B", Vec3(10, 2, 0), Vec3(2, 1, 4), 0.0f);
   b->transform().setLocalScale(Vec3(2, 1, 1));
