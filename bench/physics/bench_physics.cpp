@@ -1,11 +1,14 @@
 // Physics benchmarks. The scene: 13 jointed 14-part bodies standing on their head and foot
 // forces, and 200 boxes dropped among them. It is built once through our components and
-// once in raw Bullet the way a direct Bullet program would (same shapes, masses, joints,
-// solver settings and forces), and both run 2,000 steps of 0.02 s.
+// once in raw Bullet the way a careful direct Bullet program would (same shapes, masses,
+// joints, forces and every world setting our layer uses: fixed contact threshold, no per-step
+// update of every bounding box, no gyroscopic term, friction 0.6 combined by average, sleep
+// after 1 s), and both run 2,000 steps of 0.02 s.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +148,14 @@ struct OurScene {
 
 // ---- raw Bullet ----------------------------------------------------------------------
 
+// Our layer combines friction and bounciness by average; Bullet multiplies unless told.
+btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
+  return (a->getFriction() + b->getFriction()) * btScalar(0.5);
+}
+btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+  return (a->getRestitution() + b->getRestitution()) * btScalar(0.5);
+}
+
 struct RawScene {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -167,10 +178,13 @@ struct RawScene {
   std::vector<Human> humans;
 
   RawScene() {
+    dispatcher.setDispatcherFlags(0);  // fixed contact breaking threshold (0.02)
+    world.setForceUpdateAllAabbs(false);
     world.setGravity(btVector3(0, -kG, 0));
     world.getSolverInfo().m_numIterations = 30;
     world.getSolverInfo().m_splitImpulse = 1;
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
     auto ground = std::make_unique<btBoxShape>(btVector3(100, 0.5f, 100));
     btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground.get());
     auto g = std::make_unique<btRigidBody>(gi);
@@ -191,6 +205,7 @@ struct RawScene {
       b->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
       b->setFriction(0.6f);
       b->setSleepingThresholds(0.1f, 0.1f);
+      b->setFlags(0);  // no gyroscopic term
       world.addRigidBody(b.get());
       drags.push_back({b.get(), 0.0f, 0.05f});
       bodies.push_back(std::move(b));
@@ -208,6 +223,8 @@ struct RawScene {
     rootBody->setWorldTransform(root);
     rootBody->setLinearFactor(btVector3(1, 1, 0));
     rootBody->setAngularFactor(btVector3(0, 1, 0));
+    rootBody->setSleepingThresholds(0.1f, 0.1f);
+    rootBody->setFlags(0);
     world.addRigidBody(rootBody.get(), 0, 0);
     btRigidBody* rootPtr = rootBody.get();
     drags.push_back({rootPtr, 0.0f, 0.05f});
@@ -227,8 +244,9 @@ struct RawScene {
       auto b = std::make_unique<btRigidBody>(ci);
       b->setWorldTransform(root * btTransform(btQuaternion::getIdentity(), btVector3(p.pos.x, p.pos.y, p.pos.z) + com));
       b->setDamping(0, 0);
-      b->setFriction(0.8f);
+      b->setFriction(0.6f);
       b->setSleepingThresholds(0.1f, 0.1f);
+      b->setFlags(0);
       // Parts of one body never collide with each other.
       world.addRigidBody(b.get(), 1 << (group + 6), ~(1 << (group + 6)));
       drags.push_back({b.get(), 0.3f, 0.5f});
@@ -276,7 +294,17 @@ struct RawScene {
       if (d.linear > 0) d.body->setLinearVelocity(d.body->getLinearVelocity() * (1 - d.linear * kDt));
       d.body->setAngularVelocity(d.body->getAngularVelocity() * (1 - d.angular * kDt));
     }
+    // Process-wide Bullet settings, set for this world's step only (as our layer does).
+    const btScalar sleep = gDeactivationTime;
+    CalculateCombinedCallback friction = gCalculateCombinedFrictionCallback;
+    CalculateCombinedCallback restitution = gCalculateCombinedRestitutionCallback;
+    gDeactivationTime = 1.0f;
+    gCalculateCombinedFrictionCallback = &averageFriction;
+    gCalculateCombinedRestitutionCallback = &averageRestitution;
     world.stepSimulation(kDt, 0, kDt);
+    gDeactivationTime = sleep;
+    gCalculateCombinedFrictionCallback = friction;
+    gCalculateCombinedRestitutionCallback = restitution;
   }
 };
 
@@ -316,17 +344,19 @@ void BM_SceneRawBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneRawBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Both in one run, interleaved, with the ratio as a counter.
+// Both in one run, interleaved every 50 steps so a noisy machine slows both alike, with the
+// ratio as a counter.
 void BM_SceneRatio(benchmark::State& state) {
   log::setConsoleLevel(log::Level::Error);
   double ours = 0, raw = 0, rawHead = 0, ourHead = 0;
   for (auto _ : state) {
     auto r = std::make_unique<RawScene>();
-    raw += runSeconds(*r, kSteps);
-    for (auto& m : r->humans) rawHead += m.head->getCenterOfMassPosition().y() / kHumans;
-    r.reset();
     auto o = std::make_unique<OurScene>();
-    ours += runSeconds(*o, kSteps);
+    for (int done = 0; done < kSteps; done += 50) {
+      raw += runSeconds(*r, 50);
+      ours += runSeconds(*o, 50);
+    }
+    for (auto& m : r->humans) rawHead += m.head->getCenterOfMassPosition().y() / kHumans;
     for (GameObject* h : o->humans) ourHead += h->findChild("Head")->transform().position().y / kHumans;
   }
   // Both crowds should still stand (head near 2.2) after the run.
@@ -366,6 +396,37 @@ void BM_CastsAndOverlaps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CastsAndOverlaps)->Unit(benchmark::kMillisecond);
+
+// 1,000 short rays among 400 resting bodies, with an unrelated object moved before each
+// batch (a camera, say): queries need not rescan the bodies for transform writes.
+void BM_Rays1000Among400Bodies(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
+  Scene scene;
+  auto* world = scene.addSystem<PhysicsWorld>(scene);
+  GameObject* g = scene.createObject("Ground");
+  g->transform().setPosition(Vec3(0, -0.5f, 0));
+  g->addComponent<BoxCollider>()->setSize(Vec3(200, 1, 200));
+  for (int i = 0; i < 400; ++i) {
+    GameObject* b = scene.createObject("Box");
+    b->transform().setPosition(Vec3((i % 20) * 1.0f - 10, 0.25f, (i / 20) * 1.0f - 10));
+    b->addComponent<BoxCollider>()->setSize(Vec3(0.5f));
+    b->addComponent<RigidBody>();
+  }
+  GameObject* camera = scene.createObject("Camera");
+  for (int i = 0; i < 100; ++i) scene.frame(kDt);
+  float t = 0.0f;
+  for (auto _ : state) {
+    camera->transform().setPosition(Vec3(std::sin(t), 5, -10));
+    t += 0.01f;
+    size_t hits = 0;
+    for (int i = 0; i < 1000; ++i) {
+      Vec3 from((i % 40) * 0.5f - 10, 0.8f, (i / 40) * 0.8f - 10);
+      hits += world->raycast(from, Vec3(0.2f, -1, 0.1f), nullptr, 1.5f);
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_Rays1000Among400Bodies)->Unit(benchmark::kMicrosecond);
 
 // Spawning and destroying one body, ignore pairs included.
 void BM_SpawnDestroyHuman(benchmark::State& state) {

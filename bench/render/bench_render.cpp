@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "engine/app/particle_rays.hpp"
 #include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/line_renderer.hpp"
 #include "engine/render/particles.hpp"
@@ -82,25 +84,22 @@ void BM_LayoutAndAtlas500Labels(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutAndAtlas500Labels)->Unit(benchmark::kMillisecond);
 
-// A floor at y = -3 that every particle may hit.
-class Floor : public ParticleCollisionQuery {
- public:
-  GameObject* object = nullptr;
-  bool segmentCast(const Vec3& from, const Vec3& to, std::uint32_t, ParticleHit& hit) override {
-    if (from.y >= -3.0f && to.y < -3.0f) {
-      float t = (from.y + 3.0f) / (from.y - to.y);
-      hit = {from + (to - from) * t, Vec3(0, 1, 0), t, object};
-      return true;
-    }
-    return false;
-  }
-};
-
+// 5,000 particles falling on a real physics floor at y = -3 with boxes on it, through the
+// ray adapter the app installs.
 void BM_Particles5000WithCollision(benchmark::State& state) {
+  log::setConsoleLevel(log::Level::Error);
   Scene scene;
-  Floor floor;
-  floor.object = scene.createObject("floor");
-  setParticleCollisionQuery(scene, &floor);
+  auto* world = scene.addSystem<PhysicsWorld>(scene);
+  GameObject* floor = scene.createObject("floor");
+  floor->transform().setPosition(Vec3(0, -3.5f, 0));
+  floor->addComponent<BoxCollider>()->setSize(Vec3(100, 1, 100));
+  for (int i = 0; i < 20; ++i) {
+    GameObject* b = scene.createObject("box");
+    b->transform().setPosition(Vec3((i % 5) * 2.0f - 4, -2.5f, (i / 5) * 2.0f - 4));
+    b->addComponent<BoxCollider>()->setSize(Vec3(1));
+  }
+  ParticleRays rays(*world);
+  setParticleCollisionQuery(scene, &rays);
   GameObject* o = scene.createObject("fx", Vec3(0, 2, 0), identityQuat());
   auto* ps = o->addComponent<ParticleSystem>();
   ps->stopAndClear();

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/app/particle_rays.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
@@ -58,27 +59,6 @@ class PlatformSystem : public System {
  private:
   Platform& platform_;
   Scene& scene_;
-};
-
-// Particles collide with the 3D world through its ray queries (triggers never stop them).
-class ParticleRays : public ParticleCollisionQuery {
- public:
-  explicit ParticleRays(PhysicsWorld& world) : world_(world) {}
-  bool segmentCast(const Vec3& from, const Vec3& to, std::uint32_t mask, ParticleHit& hit) override {
-    Vec3 d = to - from;
-    float len = glm::length(d);
-    if (len <= 1e-6f) return false;
-    RaycastHit h;
-    if (!world_.raycast(from, d / len, &h, len, mask, TriggerPolicy::Ignore)) return false;
-    hit.point = h.point;
-    hit.normal = h.normal;
-    hit.fraction = h.distance / len;
-    hit.object = h.object;
-    return true;
-  }
-
- private:
-  PhysicsWorld& world_;
 };
 
 }  // namespace

@@ -36,16 +36,27 @@ bool GameObject::isChildOf(const GameObject* ancestor) const {
   return false;
 }
 
-void GameObject::setLayer(int layer) { layer_ = layer; }
+void GameObject::addTracked(int delta) {
+  for (GameObject* o = this; o; o = o->parent_) o->tracked_ += delta;
+}
+
+void GameObject::bumpTrackedChanges() { scene_->noteTrackedChange(); }
+
+void GameObject::setLayer(int layer) {
+  noteTrackedChange();
+  layer_ = layer;
+}
 
 void GameObject::setLayerRecursive(int layer, bool includeSelf,
                                    const std::function<bool(const GameObject&)>& filter) {
+  noteTrackedChange();
   if (includeSelf && (!filter || filter(*this))) layer_ = layer;
   for (auto& c : children_) c->setLayerRecursive(layer, true, filter);
 }
 
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
+  noteTrackedChange();
   activeSelf_ = active;
   if (dead_) return;
   bool parentActive = parent_ && parent_->activeInHierarchy_;
@@ -62,6 +73,9 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
 
   bool wasActive = activeInHierarchy_;
   std::unique_ptr<GameObject> self;
+  noteTrackedChange();
+  const int tracked = tracked_;
+  if (tracked && parent_) parent_->addTracked(-tracked);
   if (parent_) {
     auto& sib = parent_->children_;
     auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == this; });
@@ -70,6 +84,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
   }
   parent_ = target;
   target->children_.push_back(std::move(self));
+  if (tracked) target->addTracked(tracked);
 
   if (worldPositionStays) {
     transform_.setPose(pos, rot);

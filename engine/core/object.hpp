@@ -95,6 +95,15 @@ class GameObject {
   template <class F>
   void forEachInTree(F&& f, bool includeInactive = true);
 
+  // Components a system mirrors (physics bodies and colliders), counted on their object and
+  // every ancestor. A pose, scale, parent, layer or activity change, or a destroy, on a
+  // subtree that holds one bumps Scene::trackedChanges(); elsewhere it costs one compare.
+  int trackedBelow() const { return tracked_; }
+  void addTracked(int delta);
+  void noteTrackedChange() {
+    if (tracked_ > 0) bumpTrackedChanges();
+  }
+
  private:
   friend class Scene;
   friend class Component;
@@ -103,11 +112,13 @@ class GameObject {
 
   void attachComponent(std::unique_ptr<Component> c);
   void collectTree(std::vector<GameObject*>& out, bool includeInactive);
+  void bumpTrackedChanges();
 
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
+  int tracked_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool dead_ = false;

@@ -236,6 +236,7 @@ void Scene::runHookList(std::vector<Component*>& list, void (Component::*hook)()
 
 void Scene::destroy(GameObject* o) {
   if (!o || o->dead_ || o == root_.get() || o == storage_.get()) return;
+  o->noteTrackedChange();
   auto mark = [](auto& self, GameObject& g) -> void {
     g.dead_ = true;
     g.life_->alive = false;
@@ -248,6 +249,7 @@ void Scene::destroy(GameObject* o) {
 
 void Scene::destroy(Component* c) {
   if (!c || c->destroyed()) return;
+  c->owner_->noteTrackedChange();
   c->dead_ = true;
   c->life_->alive = false;
   destroyComponentQueue_.push_back(c);

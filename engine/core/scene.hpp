@@ -110,6 +110,11 @@ class Scene {
   // Runs every pending teardown now (the end-of-frame step).
   void flushDestroyed();
 
+  // Bumped by changes to tracked subtrees (GameObject::addTracked): a system that mirrors
+  // them can skip its rescan while this has not moved.
+  uint64_t trackedChanges() const { return trackedChanges_; }
+  void noteTrackedChange() { ++trackedChanges_; }
+
   // Hook plumbing used by GameObject.
   void activate(GameObject& o);
   void deactivate(GameObject& o);
@@ -150,6 +155,7 @@ class Scene {
   };
   std::vector<RealCall> realCalls_;
   uint64_t realSeq_ = 0;
+  uint64_t trackedChanges_ = 0;
 };
 
 }  // namespace engine

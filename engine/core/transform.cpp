@@ -40,24 +40,28 @@ void Transform::refresh() const {
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
+  owner_->noteTrackedChange();
   localPos_ = p;
   dirty_ = false;  // force the walk so children are marked
   markDirty();
 }
 
 void Transform::setLocalRotation(const Quat& q) {
+  owner_->noteTrackedChange();
   localRot_ = glm::normalize(q);
   dirty_ = false;
   markDirty();
 }
 
 void Transform::setLocalScale(const Vec3& s) {
+  owner_->noteTrackedChange();
   localScale_ = s;
   dirty_ = false;
   markDirty();
 }
 
 void Transform::setLocalPose(const Vec3& p, const Quat& q) {
+  owner_->noteTrackedChange();
   localPos_ = p;
   localRot_ = glm::normalize(q);
   dirty_ = false;

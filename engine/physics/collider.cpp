@@ -240,7 +240,9 @@ void Collider::onDestroy() {
 void Collider::copyFrom(const Component&) {}
 
 void Collider::shapeChanged() {
-  if (state_) state_->shapeDirty = true;
+  if (!state_) return;
+  state_->shapeDirty = true;
+  scene().noteTrackedChange();
 }
 
 void Collider::setTrigger(bool trigger) {

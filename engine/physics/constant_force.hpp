@@ -16,6 +16,7 @@ class ConstantForce : public Component {
  public:
   static void reflect(Reflector<ConstantForce>& r);
 
+  // Newtons and newton metres.
   const Vec3& force() const { return force_; }
   void setForce(const Vec3& f) { force_ = f; }
   // Along the body's own axes.

@@ -1,7 +1,6 @@
 // Pair filtering (broadphase, child pairs, manifold points), continuous collision, and the
 // contact and trigger events built from the manifolds after each step.
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/physics/world_impl.hpp"
 
@@ -29,7 +28,8 @@ Collider* colliderOf(const btCollisionObject* o) {
 
 Collider* WorldImpl::childCollider(const btCollisionObject* obj, int index) {
   const btCollisionShape* s = obj->getCollisionShape();
-  if (!s || !s->isCompound()) return nullptr;
+  if (!s) return nullptr;
+  if (!s->isCompound()) return static_cast<Collider*>(s->getUserPointer());  // a lone shape
   auto* cs = static_cast<const btCompoundShape*>(s);
   if (index < 0 || index >= cs->getNumChildShapes()) return nullptr;
   return static_cast<Collider*>(cs->getChildShape(index)->getUserPointer());
@@ -245,7 +245,8 @@ void WorldImpl::flushPendingFor(const Collider& c) {
 namespace {
 
 struct FramePair {
-  LivePair pair;
+  LivePair pair;  // sides are filled when the pair is matched with last step's
+  Collider* collider[2] = {nullptr, nullptr};  // side 0 holds key.a
   bool touch = false;
   Vec3 impulse0{0.0f};
 };
@@ -255,6 +256,9 @@ bool awake(const PairSide& s) {
   return st && st->rb->isActive();
 }
 
+// Last step's side still names the collider's present body: keep it (and its handles).
+bool sideCurrent(const PairSide& s, const Collider* c) { return s.collider == c && s.body == c->attachedBody(); }
+
 }  // namespace
 
 void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
@@ -262,9 +266,10 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
   std::vector<PairEvent> exits = std::move(pendingExits);
   pendingExits.clear();
 
+  // One entry per run of points of one collider pair, in manifold order; runs of the same
+  // pair are merged after a stable sort, so points keep their manifold order.
   std::vector<FramePair> frame;
-  std::unordered_map<PairKey, size_t, PairKeyHash> index;
-  index.reserve(pairs.size() + 16);
+  frame.reserve(pairs.size() + 16);
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -280,16 +285,15 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
       if (!c0 || !c1 || c0->destroyed() || c1->destroyed() || !c0->state_ || !c1->state_) continue;
       PairKey key(c0->id(), c1->id());
       bool flip = c0->id() > c1->id();
-      auto [it, fresh] = index.try_emplace(key, frame.size());
-      if (fresh) {
+      if (frame.empty() || !(frame.back().pair.key == key)) {
         frame.emplace_back();
         FramePair& f = frame.back();
         f.pair.key = key;
         f.pair.trigger = c0->isTrigger() || c1->isTrigger();
-        fillSide(f.pair.side[0], flip ? c1 : c0);
-        fillSide(f.pair.side[1], flip ? c0 : c1);
+        f.collider[0] = flip ? c1 : c0;
+        f.collider[1] = flip ? c0 : c1;
       }
-      FramePair& f = frame[it->second];
+      FramePair& f = frame.back();
       btScalar dist = pt.getDistance();
       btScalar imp = f.pair.trigger ? 0 : pt.m_appliedImpulse;
       if (dist <= kBeginDistance || imp > 0) f.touch = true;
@@ -307,7 +311,26 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
       }
     }
   }
-  std::sort(frame.begin(), frame.end(), [](const FramePair& x, const FramePair& y) { return x.pair.key < y.pair.key; });
+  // Sorted through an index so each entry moves once.
+  std::vector<uint32_t> order(frame.size());
+  for (uint32_t r = 0; r < order.size(); ++r) order[r] = r;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t x, uint32_t y) { return frame[x].pair.key < frame[y].pair.key; });
+  std::vector<FramePair> merged;
+  merged.reserve(frame.size());
+  for (uint32_t r : order) {
+    FramePair& from = frame[r];
+    if (merged.empty() || !(merged.back().pair.key == from.pair.key)) {
+      merged.push_back(std::move(from));
+      continue;
+    }
+    FramePair& into = merged.back();
+    into.touch = into.touch || from.touch;
+    into.impulse0 += from.impulse0;
+    for (int p = 0; p < from.pair.count && into.pair.count < Collision::kMaxPoints; ++p)
+      into.pair.points[static_cast<size_t>(into.pair.count++)] = from.pair.points[static_cast<size_t>(p)];
+  }
+  frame = std::move(merged);
 
   std::vector<LivePair> next;
   next.reserve(frame.size());
@@ -325,9 +348,19 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
       continue;
     }
     FramePair& f = frame[k++];
-    bool known = i < pairs.size() && pairs[i].key == f.pair.key;
-    if (known) ++i;
+    LivePair* last = i < pairs.size() && pairs[i].key == f.pair.key ? &pairs[i] : nullptr;
+    if (last) ++i;
+    const bool known = last != nullptr;
     if (!known && !f.touch) continue;  // near, not touching yet
+    for (int s = 0; s < 2; ++s) {
+      if (last && sideCurrent(last->side[s], f.collider[s])) f.pair.side[s] = std::move(last->side[s]);
+      else fillSide(f.pair.side[s], f.collider[s]);
+    }
+    // Stays are skipped while no side has an awake body: no event to build.
+    if (known && !awake(f.pair.side[0]) && !awake(f.pair.side[1])) {
+      next.push_back(std::move(f.pair));
+      continue;
+    }
     PairEvent e;
     e.type = known ? EventType::Stay : EventType::Enter;
     e.pair = f.pair;
@@ -338,11 +371,7 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
       e.relVel0 = v1 - v0;
     }
     next.push_back(std::move(f.pair));
-    if (known) {
-      if (awake(e.pair.side[0]) || awake(e.pair.side[1])) stays.push_back(std::move(e));
-    } else {
-      enters.push_back(std::move(e));
-    }
+    (known ? stays : enters).push_back(std::move(e));
   }
   pairs = std::move(next);
   std::stable_sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.pair.key < y.pair.key; });

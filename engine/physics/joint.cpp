@@ -227,12 +227,12 @@ void ConfigurableJoint::setLinearLimit(const SoftJointLimit& l) {
 
 void ConfigurableJoint::setLowAngularXLimit(const SoftJointLimit& l) {
   lowAngularX_ = l;
-  lowAngularX_.limit = std::min(clampAngle(l.limit), clampAngle(highAngularX_.limit));
+  lowAngularX_.limit = clampAngle(l.limit);
 }
 
 void ConfigurableJoint::setHighAngularXLimit(const SoftJointLimit& l) {
   highAngularX_ = l;
-  highAngularX_.limit = std::max(clampAngle(l.limit), clampAngle(lowAngularX_.limit));
+  highAngularX_.limit = clampAngle(l.limit);
 }
 
 void ConfigurableJoint::setAngularYLimit(const SoftJointLimit& l) {

@@ -40,22 +40,24 @@ inline bool enumFromName(std::string_view name, JointMotion& out) {
 inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
 struct SoftJointLimit {
-  float limit = 0.0f;  // degrees for angles, units for distances
-  float bounciness = 0.0f;
-  float contactDistance = 0.0f;
+  float limit = 0.0f;            // degrees for angular limits, metres for the linear limit
+  float bounciness = 0.0f;       // 0..1, no unit
+  float contactDistance = 0.0f;  // same unit as limit
   bool operator==(const SoftJointLimit&) const = default;
 };
 
+// Softens the linear limit: it acts on the distance beyond the limit.
 struct SoftJointLimitSpring {
-  float spring = 0.0f;
-  float damper = 0.0f;
+  float spring = 0.0f;  // N/m
+  float damper = 0.0f;  // N s/m
   bool operator==(const SoftJointLimitSpring&) const = default;
 };
 
+// Linear drives (x, y, z) work on metres, the slerp drive on radians of rotation.
 struct JointDrive {
-  float positionSpring = 0.0f;
-  float positionDamper = 0.0f;
-  float maximumForce = std::numeric_limits<float>::max();
+  float positionSpring = 0.0f;  // N/m linear, N m/rad slerp
+  float positionDamper = 0.0f;  // N s/m linear, N m s/rad slerp
+  float maximumForce = std::numeric_limits<float>::max();  // N linear, N m slerp
   bool operator==(const JointDrive&) const = default;
 };
 
@@ -98,6 +100,7 @@ class Joint : public Component {
   bool autoConfigureConnectedAnchor() const { return autoConfigure_; }
   void setAutoConfigureConnectedAnchor(bool on);
 
+  // Newtons and newton metres (the torque about the anchor).
   float breakForce() const { return breakForce_; }
   void setBreakForce(float f) { breakForce_ = f < 0.0f ? 0.0f : f; }
   float breakTorque() const { return breakTorque_; }
@@ -105,7 +108,7 @@ class Joint : public Component {
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool on);
 
-  // |F| and |torque about the anchor| of the last step.
+  // |F| (N) and |torque about the anchor| (N m) of the last step.
   float currentForce() const { return lastForce_; }
   float currentTorque() const { return lastTorque_; }
   // Joint is in the simulation (both bodies present).
@@ -187,11 +190,13 @@ class ConfigurableJoint : public Joint {
   void setLinearLimit(const SoftJointLimit& l);
   const SoftJointLimitSpring& linearLimitSpring() const { return linearLimitSpring_; }
   void setLinearLimitSpring(const SoftJointLimitSpring& s) { linearLimitSpring_ = s; }
-  // Clamped to [-180, 180] with low <= high.
+  // Degrees, clamped to [-180, 180]. Kept as set, so the ends may be set in either order;
+  // the simulated range runs from the smaller to the larger.
   const SoftJointLimit& lowAngularXLimit() const { return lowAngularX_; }
   void setLowAngularXLimit(const SoftJointLimit& l);
   const SoftJointLimit& highAngularXLimit() const { return highAngularX_; }
   void setHighAngularXLimit(const SoftJointLimit& l);
+  // Degrees either side of the rest pose, |limit| clamped to 180.
   const SoftJointLimit& angularYLimit() const { return angularY_; }
   void setAngularYLimit(const SoftJointLimit& l);
   const SoftJointLimit& angularZLimit() const { return angularZ_; }
@@ -212,7 +217,7 @@ class ConfigurableJoint : public Joint {
   const JointDrive& slerpDrive() const { return slerpDrive_; }
   void setSlerpDrive(const JointDrive& d) { slerpDrive_ = d; }
 
-  // After a step, an anchor separation above the distance moves A by the excess.
+  // After a step, an anchor separation above the distance (metres) moves A by the excess.
   bool projection() const { return projection_; }
   void setProjection(bool on) { projection_ = on; }
   float projectionDistance() const { return projectionDistance_; }
@@ -261,11 +266,11 @@ class FixedJoint : public Joint {
 class SpringJoint : public Joint {
  public:
   static void reflect(Reflector<SpringJoint>& r);
-  float spring() const { return spring_; }
+  float spring() const { return spring_; }  // N/m
   void setSpring(float k) { spring_ = k < 0.0f ? 0.0f : k; }
-  float damper() const { return damper_; }
+  float damper() const { return damper_; }  // N s/m
   void setDamper(float c) { damper_ = c < 0.0f ? 0.0f : c; }
-  float minDistance() const { return minDistance_; }
+  float minDistance() const { return minDistance_; }  // metres, as are maxDistance
   void setMinDistance(float d) { minDistance_ = d; }
   float maxDistance() const { return maxDistance_; }
   void setMaxDistance(float d) { maxDistance_ = d; }

@@ -258,7 +258,8 @@ void JointConstraint::computeRows() {
       if (i == 0) {
         const SoftJointLimit& low = cj->lowAngularXLimit();
         const SoftJointLimit& high = cj->highAngularXLimit();
-        limitRows(axes[0], theta[0], low.limit * deg, high.limit * deg,
+        // Either end may be set first: the range is the pair in order.
+        limitRows(axes[0], theta[0], std::min(low.limit, high.limit) * deg, std::max(low.limit, high.limit) * deg,
                   std::max(low.contactDistance, high.contactDistance) * deg);
       } else {
         const SoftJointLimit& l = i == 1 ? cj->angularYLimit() : cj->angularZLimit();

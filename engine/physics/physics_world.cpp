@@ -1,5 +1,6 @@
 #include "engine/physics/physics_world.hpp"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include <algorithm>
@@ -49,8 +50,8 @@ WorldImpl::WorldImpl(PhysicsWorld& o, const PhysicsSettings& s)
   si.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
   si.m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
   world.getDispatchInfo().m_useContinuous = true;
-  gDeactivationTime = s.sleepTime;
   gCompoundCompoundChildShapePairCallback = &childPairFilter;
+  gCompoundChildShapePairCallback = &childPairFilter;
 }
 
 WorldImpl::~WorldImpl() {
@@ -66,10 +67,12 @@ WorldImpl::~WorldImpl() {
     if (b->state_ && b->state_->rb) world.removeRigidBody(b->state_->rb.get());
   }
   for (Collider* c : colliders) {
+    if (c->state_) c->gameObject().addTracked(-1);
     c->state_.reset();
     c->world_ = nullptr;
   }
   for (RigidBody* b : bodies) {
+    if (b->state_) b->gameObject().addTracked(-1);
     b->state_.reset();
     b->world_ = nullptr;
   }
@@ -82,6 +85,7 @@ WorldImpl::~WorldImpl() {
 void WorldImpl::addBody(RigidBody& b) {
   if (b.state_) return;
   b.state_ = std::make_unique<BodyState>();
+  b.gameObject().addTracked(1);
   BodyState& st = *b.state_;
   st.compound = std::make_unique<btCompoundShape>(true, 0);
   btRigidBody::btRigidBodyConstructionInfo ci(b.mass_, nullptr, st.compound.get(), btVector3(1, 1, 1));
@@ -146,6 +150,7 @@ void WorldImpl::removeBody(RigidBody& b) {
   writeOrder.erase(std::remove(writeOrder.begin(), writeOrder.end(), &b), writeOrder.end());
   orderDirty = true;
   std::unique_ptr<BodyState> gone = std::move(b.state_);
+  b.gameObject().addTracked(-1);
   for (Collider* c : owned)
     if (c->state_ && !c->destroyed() && c->isActiveAndEnabled()) attach(*c, &b);
   for (RigidBody* o : bodies)
@@ -268,6 +273,7 @@ void WorldImpl::wakeTouching(btCollisionObject* obj) {
 }
 
 void WorldImpl::requestRefresh(btCollisionObject* obj) {
+  owner.scene().noteTrackedChange();
   if (obj && std::find(refresh.begin(), refresh.end(), obj) == refresh.end()) refresh.push_back(obj);
 }
 
@@ -353,11 +359,9 @@ void WorldImpl::attach(Collider& c, const RigidBody* exclude) {
   cs.solid = false;
   if (b) b->state_->triggers.push_back(&c);
   if (!cs.shape) return;
-  cs.ownCompound = std::make_unique<btCompoundShape>(true, 1);
-  cs.ownCompound->addChildShape(btTransform::getIdentity(), cs.shape.get());
   cs.own = std::make_unique<btCollisionObject>();
   btCollisionObject* o = cs.own.get();
-  o->setCollisionShape(cs.ownCompound.get());
+  o->setCollisionShape(cs.shape.get());
   o->setUserPointer(&c);
   if (c.trigger_) {
     o->setUserIndex(kTriggerObject);
@@ -382,7 +386,6 @@ void WorldImpl::detach(Collider& c) {
     world.removeCollisionObject(cs.own.get());
     refresh.erase(std::remove(refresh.begin(), refresh.end(), cs.own.get()), refresh.end());
     cs.own.reset();
-    cs.ownCompound.reset();
   }
   if (cs.body && cs.body->state_) {
     BodyState& bs = *cs.body->state_;
@@ -423,6 +426,7 @@ void WorldImpl::placeOwn(Collider& c, bool force) {
 void WorldImpl::addCollider(Collider& c) {
   if (c.state_) return;
   c.state_ = std::make_unique<ColliderState>();
+  c.gameObject().addTracked(1);
   colliders.push_back(&c);
   attach(c);
   if (c.state_->body && c.state_->body->state_->dirty) rebuildBody(*c.state_->body);
@@ -434,6 +438,7 @@ void WorldImpl::removeCollider(Collider& c) {
   detach(c);
   colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
   c.state_.reset();
+  c.gameObject().addTracked(-1);
 }
 
 void WorldImpl::colliderDestroyed(Collider& c) {
@@ -504,7 +509,15 @@ void WorldImpl::rebuildBody(RigidBody& b) {
     compound->addChildShape(inv * locals[i], st.solids[i]->state_->shape.get());
     minExtent = btMin(minExtent, shapeMinExtent(*st.solids[i]->state_->shape));
   }
-  rb->setCollisionShape(compound.get());
+  // One collider on the body's own object at its centre of mass: Bullet gets the shape
+  // itself (cheaper pairs than a one-child compound); the compound is kept for the sums.
+  bool direct = false;
+  if (n == 1 && &st.solids[0]->gameObject() == &b.gameObject()) {
+    const btTransform& child = compound->getChildTransform(0);
+    direct = child.getOrigin().length2() < btScalar(1e-12) &&
+             std::fabs(child.getRotation().w()) > btScalar(1) - btScalar(1e-7);
+  }
+  rb->setCollisionShape(direct ? st.solids[0]->state_->shape.get() : compound.get());
   st.compound = std::move(compound);
   if (b.kinematic_) rb->setMassProps(0, btVector3(0, 0, 0));
   else rb->setMassProps(mass, diag * mass);
@@ -604,7 +617,8 @@ void WorldImpl::syncJoints() {
       suspendJoint(j);
       continue;
     }
-    RigidBody* a = j.body();
+    // A simulated joint keeps its body until the body leaves (which suspends the joint).
+    RigidBody* a = js.constraint && js.a && !js.a->destroyed() ? js.a : j.body();
     RigidBody* b = j.connected_.get();
     bool wantsB = j.connected_.token() != nullptr;
     if (wantsB && !b) {
@@ -773,6 +787,7 @@ void WorldImpl::computeOrder() {
 }
 
 void WorldImpl::sync() {
+  ++scans;
   // Dead components leave the simulation at once; their hooks follow at the end of the frame.
   for (size_t i = colliders.size(); i-- > 0;)
     if (i < colliders.size() && colliders[i]->destroyed()) removeCollider(*colliders[i]);
@@ -860,11 +875,12 @@ void WorldImpl::sync() {
   for (RigidBody* b : bodies)
     for (Collider* c : b->state_->triggers) placeOwn(*c, false);
   applyRefreshes();
+  syncedChanges = owner.scene().trackedChanges();
 }
 
 void WorldImpl::beforeStep(float dt) {
   lastDt = dt;
-  sync();
+  if (owner.scene().trackedChanges() != syncedChanges) sync();
   syncJoints();
   for (RigidBody* b : bodies) {
     BodyState& st = *b->state_;
@@ -976,6 +992,7 @@ void WorldImpl::afterStep(float /*dt*/) {
 
 void WorldImpl::writeBack() {
   computeOrder();
+  const bool wasSynced = owner.scene().trackedChanges() == syncedChanges;
   for (RigidBody* b : writeOrder) {
     BodyState& st = *b->state_;
     st.written = false;
@@ -994,6 +1011,19 @@ void WorldImpl::writeBack() {
     st.lastPos = b->transform().position();
     st.lastRot = b->transform().rotation();
   }
+  // These writes are the world's own: when every tracked thing they moved is a written body
+  // (no unwritten body below a written one), placing the written bodies' triggers leaves
+  // the world in sync and the next scan can be skipped.
+  if (!wasSynced) return;
+  for (RigidBody* b : writeOrder) {
+    if (b->state_->written) continue;
+    for (RigidBody* p = b->state_->parentBody; p && p->state_; p = p->state_->parentBody)
+      if (p->state_->written) return;
+  }
+  for (RigidBody* b : writeOrder)
+    if (b->state_->written)
+      for (Collider* c : b->state_->triggers) placeOwn(*c, false);
+  syncedChanges = owner.scene().trackedChanges();
 }
 
 }  // namespace detail
@@ -1051,8 +1081,11 @@ bool PhysicsWorld::queriesHitTriggers() const { return impl_->queriesHitTriggers
 void PhysicsWorld::setQueriesHitTriggers(bool on) { impl_->queriesHitTriggers = on; }
 
 void PhysicsWorld::syncTransforms() {
-  if (!impl_->inStep) impl_->sync();
+  if (impl_->inStep || scene_.trackedChanges() == impl_->syncedChanges) return;
+  impl_->sync();
 }
+
+uint64_t PhysicsWorld::scanCount() const { return impl_->scans; }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
@@ -1069,7 +1102,11 @@ void PhysicsWorld::beforePhysicsStep(float dt) { impl_->beforeStep(dt); }
 void PhysicsWorld::physicsStep(float dt) {
   if (!(dt > 0.0f)) return;
   impl_->inStep = true;
+  // Bullet's sleep time is one global: each world sets its own for its step only.
+  const btScalar processSleepTime = gDeactivationTime;
+  gDeactivationTime = impl_->settings.sleepTime;
   impl_->world.stepSimulation(dt, 0, dt);
+  gDeactivationTime = processSleepTime;
   impl_->inStep = false;
   ++impl_->steps;
 }

@@ -38,13 +38,13 @@ struct RaycastHit {
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 struct PhysicsSettings {
-  Vec3 gravity{0.0f, -9.81f, 0.0f};
+  Vec3 gravity{0.0f, -9.81f, 0.0f};  // m/s^2
   int solverIterations = 30;
-  // Sleep after this long below both thresholds.
+  // Sleep after this long (seconds, this world only) below both thresholds.
   float sleepTime = 1.0f;
-  float sleepLinear = 0.1f;
-  float sleepAngular = 0.1f;
-  // Penetration recovery never pushes faster than this.
+  float sleepLinear = 0.1f;   // m/s
+  float sleepAngular = 0.1f;  // rad/s
+  // Penetration recovery never pushes faster than this (m/s).
   float maxDepenetrationSpeed = 10.0f;
 };
 
@@ -111,8 +111,11 @@ class PhysicsWorld : public System {
   bool pairFirstPoint(const PairKey& key, ContactPoint* out) const;
   size_t activePairCount() const;
 
-  // Applies transform writes, layer changes and collider changes now.
+  // Applies transform writes, layer changes and collider changes now. Skipped (as before
+  // each query) while nothing it reads has changed: see GameObject::addTracked.
   void syncTransforms();
+  // Rescans of every body and collider so far (each step and each sync that was not skipped).
+  uint64_t scanCount() const;
 
   size_t bodyCount() const;
   size_t colliderCount() const;

@@ -1,6 +1,8 @@
 // Rays, shape casts and overlaps. First-hit forms ignore colliders that already overlap at
 // the start; all-hit forms report them at distance 0. Results sort by distance, then by
 // collider creation id; overlaps by creation id.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   RayCollector(const btVector3& f, const btVector3& t) : from(f), to(t) {
     m_collisionFilterGroup = -1;
     m_collisionFilterMask = -1;
+    // Bullet's default (sub-simplex) ray test misses a large box when the ray starts within
+    // its margin of the face; the GJK cast does not.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
   bool needsCollision(btBroadphaseProxy* p) const override {
     return ours(static_cast<btCollisionObject*>(p->m_clientObject));
@@ -217,10 +222,11 @@ std::vector<Collider*> overlapping(WorldImpl& w, const CastShape& s, uint32_t ma
     } cb;
     w.broadphase.aabbTest(p - btVector3(1e-4f, 1e-4f, 1e-4f), p + btVector3(1e-4f, 1e-4f, 1e-4f), cb);
     for (btCollisionObject* o : cb.objs) {
-      auto* cs = static_cast<const btCompoundShape*>(o->getCollisionShape());
-      if (!cs || !cs->isCompound()) continue;
-      for (int i = 0; i < cs->getNumChildShapes(); ++i) {
-        auto* c = static_cast<Collider*>(cs->getChildShape(i)->getUserPointer());
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (!shape) continue;
+      int children = shape->isCompound() ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+      for (int i = 0; i < children; ++i) {
+        Collider* c = WorldImpl::childCollider(o, i);
         if (c && w.passesQuery(c, mask, policy) && c->contains(s.center)) out.push_back(c);
       }
     }

@@ -44,8 +44,9 @@ class RigidBody : public Component {
   uint64_t id() const { return id_; }
   bool inWorld() const { return state_ != nullptr; }
 
-  float mass() const { return mass_; }
+  float mass() const { return mass_; }  // kg
   void setMass(float m);
+  // Per second: each step v *= max(0, 1 - drag dt), and w likewise with angular drag.
   float drag() const { return drag_; }
   void setDrag(float d);
   float angularDrag() const { return angularDrag_; }
@@ -56,7 +57,7 @@ class RigidBody : public Component {
   void setKinematic(bool on);
   int constraints() const { return constraints_; }
   void setConstraints(int flags);
-  float maxAngularVelocity() const { return maxAngularVelocity_; }
+  float maxAngularVelocity() const { return maxAngularVelocity_; }  // rad/s
   void setMaxAngularVelocity(float w);
   // Visual only: the renderer may draw between the last two poses.
   bool interpolate() const { return interpolate_; }
@@ -74,7 +75,7 @@ class RigidBody : public Component {
   Vec3 inertiaTensor() const;
   Quat inertiaTensorRotation() const;
 
-  Vec3 velocity() const;
+  Vec3 velocity() const;  // m/s
   void setVelocity(const Vec3& v);
   Vec3 angularVelocity() const;  // rad/s
   void setAngularVelocity(const Vec3& w);
@@ -91,6 +92,8 @@ class RigidBody : public Component {
   void movePosition(const Vec3& p);
   void moveRotation(const Quat& q);
 
+  // Force N, acceleration m/s^2, impulse N s, velocity change m/s; torques likewise in N m,
+  // rad/s^2, N m s and rad/s.
   void addForce(const Vec3& f, ForceMode mode = ForceMode::Force);
   void addRelativeForce(const Vec3& f, ForceMode mode = ForceMode::Force);
   void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);

@@ -31,7 +31,7 @@ enum ObjKind : int { kBodyObject = 1, kStaticObject = 2, kTriggerObject = 3 };
 
 struct BodyState {
   std::unique_ptr<btRigidBody> rb;
-  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCompoundShape> compound;  // Bullet's shape unless a lone collider is used directly
   btTransform comFrame = btTransform::getIdentity();  // COM frame in the object's unscaled frame
   btVector3 inertiaPerMass{1.0f, 1.0f, 1.0f};
   Vec3 lastPos{0.0f};
@@ -63,8 +63,7 @@ struct ColliderState {
   std::unique_ptr<btCollisionShape> shape;  // null when degenerate
   RigidBody* body = nullptr;                // nearest body in the world
   bool solid = false;                       // a child of the body's compound
-  std::unique_ptr<btCollisionObject> own;   // static or trigger object
-  std::unique_ptr<btCompoundShape> ownCompound;
+  std::unique_ptr<btCollisionObject> own;   // static or trigger object; its shape is `shape`
   std::vector<GameObject*> chain;  // own object up to the body's object, or up to the root
   int layer = 0;
   Vec3 scale{1.0f};
@@ -167,6 +166,9 @@ struct WorldImpl {
   uint64_t steps = 0;
   float lastDt = 0.02f;
   bool inStep = false;
+  // Scene::trackedChanges() at the end of the last sync; queries skip the sync while equal.
+  uint64_t syncedChanges = ~uint64_t(0);
+  uint64_t scans = 0;
 
   std::vector<RigidBody*> bodies;  // in add order
   std::vector<Collider*> colliders;

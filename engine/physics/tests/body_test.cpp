@@ -243,6 +243,42 @@ TEST_F(Body, ConstantForceKeepsItsBodyAwake) {
   EXPECT_TRUE(rb(o)->isSleeping());
 }
 
+// Each world keeps its own sleep time, whichever was built last.
+TEST(BodySleepTime, TwoWorldsSideBySideKeepTheirOwn) {
+  registerPhysicsTypes();
+  log::setConsoleLevel(log::Level::Error);
+  struct Side {
+    Scene scene;
+    RigidBody* body = nullptr;
+    float sleptAt = -1.0f;
+    explicit Side(float sleepTime) {
+      PhysicsSettings s;
+      s.sleepTime = sleepTime;
+      scene.addSystem<PhysicsWorld>(scene, s);
+      GameObject* g = scene.createObject("Ground");
+      g->transform().setPosition(Vec3(0, -0.5f, 0));
+      g->addComponent<BoxCollider>()->setSize(Vec3(20, 1, 20));
+      GameObject* b = scene.createObject("Resting");
+      b->transform().setPosition(Vec3(0, 0.5f, 0));
+      b->addComponent<BoxCollider>();
+      body = b->addComponent<RigidBody>();
+    }
+  };
+  Side shortSleep(1.0f);
+  Side longSleep(10.0f);
+  const float dt = shortSleep.scene.time().fixedDelta();
+  for (int i = 1; i <= static_cast<int>(12.0f / dt); ++i) {
+    for (Side* s : {&shortSleep, &longSleep}) {
+      s->scene.frame(dt);
+      if (s->sleptAt < 0.0f && s->body->isSleeping()) s->sleptAt = static_cast<float>(i) * dt;
+    }
+  }
+  EXPECT_GT(shortSleep.sleptAt, 0.9f);
+  EXPECT_LT(shortSleep.sleptAt, 1.5f);
+  EXPECT_GT(longSleep.sleptAt, 9.9f);
+  EXPECT_LT(longSleep.sleptAt, 10.5f);
+}
+
 TEST_F(Body, RemovingTheSupportUnderASleepingStackMakesItFall) {
   GameObject* support = box("Support", Vec3(0, 0.5f, 0), Vec3(2.0f, 1.0f, 2.0f), 0.0f);
   ground(-5.0f);

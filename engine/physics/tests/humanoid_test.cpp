@@ -11,20 +11,29 @@ struct Humans : PhysicsFixture {
   static Vec3 pos(GameObject* h, const char* part) { return h->findChild(part)->transform().position(); }
 };
 
-void expectStands(Humans& f, float scale) {
+// Slow motion as the game runs it: the time scale and the fixed step shrink together, so
+// each real 0.02 s frame runs one shorter step.
+void expectStands(Humans& f, float scale, float timeScale = 1.0f) {
+  const float dt = 0.02f * timeScale;
+  f.scene.time().setTimeScale(timeScale);
+  f.scene.time().setFixedDelta(dt);
+  auto frame = [&] { f.scene.frame(0.02f); };
   f.ground();
   GameObject* h = spawnHuman(f.scene, Vec3(0.0f), testlayers::Body, scale);
   ASSERT_EQ(h->childCount(), 14u);
-  f.step();
+  frame();
   const Vec3 start = Humans::pos(h, "MiddleBody");
+  const uint64_t firstStep = f.world->stepCount();
+  const int steps = static_cast<int>(std::lround(10.0f / dt));  // 10 s of game time
   float worstDrift = 0.0f;
-  for (int i = 0; i < 500; ++i) {  // 10 s
-    f.step();
+  for (int i = 0; i < steps; ++i) {
+    frame();
     Vec3 head = Humans::pos(h, "Head"), hips = Humans::pos(h, "LowerBody"), mid = Humans::pos(h, "MiddleBody");
     ASSERT_TRUE(finiteVec(head) && finiteVec(mid)) << "step " << i;
     ASSERT_GT(head.y, hips.y + 0.5f * scale) << "step " << i;
     worstDrift = std::max(worstDrift, glm::length(Vec2(mid.x - start.x, mid.z - start.z)));
   }
+  EXPECT_EQ(f.world->stepCount() - firstStep, static_cast<uint64_t>(steps));  // one step per frame
   EXPECT_LT(worstDrift, 0.5f);
   for (size_t i = 0; i < h->childCount(); ++i) {
     auto* j = h->child(i)->getComponent<ConfigurableJoint>();
@@ -40,6 +49,7 @@ void expectStands(Humans& f, float scale) {
 
 TEST_F(Humans, StandsTenSecondsOnHeadAndFootForces) { expectStands(*this, 1.0f); }
 TEST_F(Humans, StandsTenSecondsAtScaleOneFifth) { expectStands(*this, 0.2f); }
+TEST_F(Humans, StandsTenSecondsAtTimeScaleOneFifth) { expectStands(*this, 1.0f, 0.2f); }
 
 class BreakCounter : public Component, public JointBreakListener {
  public:

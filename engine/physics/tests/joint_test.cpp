@@ -153,6 +153,44 @@ TEST_F(Joints, AngularXLimitsHoldAndChangeAtRunTime) {
   EXPECT_GT(maxAngle, 40.0f);
 }
 
+// Moving both ends past each other gives the same range whichever end is set first.
+TEST_F(Joints, AngularXLimitSettersAreOrderIndependent) {
+  struct Case {
+    float fromLow, fromHigh, toLow, toHigh;
+    bool lowFirst;
+  };
+  const Case cases[] = {{-20, 20, 30, 60, true},
+                        {-20, 20, 30, 60, false},
+                        {30, 60, -60, -30, true},
+                        {30, 60, -60, -30, false}};
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fromLow << "," << c.fromHigh << " to " << c.toLow << "," << c.toHigh
+                                    << (c.lowFirst ? " low first" : " high first"));
+    Limb l = limb(identityQuat(), identityQuat(), Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(x, 5, 0));
+    x += 3.0f;
+    l.joint->setSlerpDrive({});
+    l.joint->setAngularXMotion(JointMotion::Limited);
+    l.joint->setAngularYMotion(JointMotion::Locked);
+    l.joint->setAngularZMotion(JointMotion::Locked);
+    l.joint->setLowAngularXLimit({c.fromLow});
+    l.joint->setHighAngularXLimit({c.fromHigh});
+    seconds(0.5f);
+    if (c.lowFirst) {
+      l.joint->setLowAngularXLimit({c.toLow});
+      l.joint->setHighAngularXLimit({c.toHigh});
+    } else {
+      l.joint->setHighAngularXLimit({c.toHigh});
+      l.joint->setLowAngularXLimit({c.toLow});
+    }
+    EXPECT_FLOAT_EQ(l.joint->lowAngularXLimit().limit, c.toLow);
+    EXPECT_FLOAT_EQ(l.joint->highAngularXLimit().limit, c.toHigh);
+    // Hanging at rest (0 degrees), the limb is pushed to the nearer end, 30 degrees away.
+    seconds(2.0f);
+    EXPECT_NEAR(angleDeg(l.relative(), identityQuat()), 30.0f, 3.0f);
+  }
+}
+
 // Joint-break hook that can destroy the joint itself.
 class BreakHook : public Component, public JointBreakListener {
  public:

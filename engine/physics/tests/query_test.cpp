@@ -1,5 +1,7 @@
 // Queries: every cast kind with masks and the trigger policy, start overlaps, ordering,
 // child hits and the hit record; and overlaps.
+#include <functional>
+
 #include "physics_test_util.hpp"
 
 namespace engine::test {
@@ -189,6 +191,179 @@ TEST_F(Queries, TeleportsAndLayerChangesReachQueriesAtOnce) {
   wall->setLayer(testlayers::Hidden);
   ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
   EXPECT_EQ(hit.collider, col(part));
+}
+
+TEST_F(Queries, ARayStartingJustAboveAFaceHitsIt) {
+  const float sizes[] = {1.0f, 40.0f, 200.0f};
+  const float heights[] = {0.002f, 0.006f, 0.009f, 0.05f};
+  float x = 0.0f;
+  for (float size : sizes) {
+    x += size + 300.0f;
+    box("Slab", Vec3(x, -100.5f, 0), Vec3(size, 1, size), 0.0f);
+    for (float h : heights) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " height " << h);
+      RaycastHit hit;
+      ASSERT_TRUE(world->raycast(Vec3(x + 0.2f, -100 + h, 0.1f), glm::normalize(Vec3(0.3f, -1, 0.1f)), &hit, 1.0f));
+      EXPECT_NEAR(hit.point.y, -100.0f, 1e-3f);
+      EXPECT_LT(glm::length(hit.normal - Vec3(0, 1, 0)), 1e-3f);
+    }
+  }
+}
+
+// Queries skip the rescan of bodies and colliders unless something it reads has changed.
+struct ScanRig {
+  Scene scene;
+  PhysicsWorld* world;
+  GameObject *wall, *holder, *held, *body, *loose, *looseChild;
+  ScanRig() {
+    log::setConsoleLevel(log::Level::Error);
+    world = scene.addSystem<PhysicsWorld>(scene);
+    wall = make("Wall", Vec3(0, 0.5f, 5), nullptr);  // static
+    holder = scene.createObject("Holder");           // no physics of its own
+    holder->transform().setPosition(Vec3(5, 0, 0));
+    held = make("Held", Vec3(0, 0.5f, 5), holder);
+    body = make("Body", Vec3(10, 0.5f, 5), nullptr);
+    body->addComponent<RigidBody>()->setUseGravity(false);
+    loose = scene.createObject("Loose");  // nothing below it is simulated
+    looseChild = scene.createObject("LooseChild", loose);
+    scene.frame(scene.time().fixedDelta());
+    world->syncTransforms();
+  }
+  GameObject* make(const char* name, const Vec3& local, GameObject* parent) {
+    GameObject* o = scene.createObject(name, parent);
+    o->transform().setLocalPosition(local);
+    o->addComponent<BoxCollider>();
+    return o;
+  }
+  // Distance along +z from (x, 0.5, 0) to the first collider, -1 for none.
+  float rayAt(float x, uint32_t mask = kAllLayers, RaycastHit* out = nullptr) {
+    RaycastHit h;
+    if (!world->raycast(Vec3(x, 0.5f, 0), Vec3(0, 0, 1), &h, 50.0f, mask)) return -1.0f;
+    if (out) *out = h;
+    return h.distance;
+  }
+};
+
+TEST(QueryScan, AQueryRightAfterEachKindOfChangeSeesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(ScanRig&)> change;
+    std::function<bool(ScanRig&)> sees;
+  };
+  auto near = [](float d, float want) { return std::fabs(d - want) < 1e-3f; };
+  const Case cases[] = {
+      {"static collider moved", [](ScanRig& r) { r.wall->transform().setPosition(Vec3(0, 0.5f, 8)); },
+       [&](ScanRig& r) { return near(r.rayAt(0), 7.5f); }},
+      {"ancestor without physics moved", [](ScanRig& r) { r.holder->transform().setPosition(Vec3(5, 0, 3)); },
+       [&](ScanRig& r) { return near(r.rayAt(5), 7.5f); }},
+      {"body moved", [](ScanRig& r) { r.body->transform().setPosition(Vec3(10, 0.5f, 8)); },
+       [&](ScanRig& r) { return near(r.rayAt(10), 7.5f); }},
+      {"rotated", [](ScanRig& r) { r.wall->transform().setRotation(euler(0, 30, 0)); },
+       [&](ScanRig& r) { return near(r.rayAt(0), 5.0f - 0.5f / std::cos(glm::radians(30.0f))); }},
+      {"ancestor scaled", [](ScanRig& r) { r.holder->transform().setLocalScale(Vec3(1, 1, 2)); },
+       [&](ScanRig& r) { return near(r.rayAt(5), 9.0f); }},
+      {"scaled", [](ScanRig& r) { r.wall->transform().setLocalScale(Vec3(3)); },
+       [&](ScanRig& r) { return near(r.rayAt(0), 3.5f); }},
+      {"re-parented under a body",
+       [](ScanRig& r) { r.held->setParent(r.body); },
+       [&](ScanRig& r) {
+         RaycastHit h;
+         return near(r.rayAt(5, kAllLayers, &h), 4.5f) && h.collider == r.held->getComponent<Collider>() &&
+                h.body == r.body->getComponent<RigidBody>();
+       }},
+      {"layer", [](ScanRig& r) { r.wall->setLayer(5); },
+       [&](ScanRig& r) { return r.rayAt(0, ~layer::bit(5)) < 0.0f; }},
+      {"deactivated", [](ScanRig& r) { r.holder->setActive(false); }, [&](ScanRig& r) { return r.rayAt(5) < 0.0f; }},
+      {"collider size", [](ScanRig& r) { r.wall->getComponent<BoxCollider>()->setSize(Vec3(3)); },
+       [&](ScanRig& r) { return near(r.rayAt(0), 3.5f); }},
+      {"collider centre", [](ScanRig& r) { r.wall->getComponent<BoxCollider>()->setCenter(Vec3(0, 0, 2)); },
+       [&](ScanRig& r) { return near(r.rayAt(0), 6.5f); }},
+      {"body disabled", [](ScanRig& r) { r.body->getComponent<RigidBody>()->setEnabled(false); },
+       [&](ScanRig& r) {
+         RaycastHit h;
+         return near(r.rayAt(10, kAllLayers, &h), 4.5f) && h.body == nullptr;
+       }},
+      {"body destroyed", [](ScanRig& r) { r.scene.destroy(r.body->getComponent<RigidBody>()); },
+       [&](ScanRig& r) {
+         RaycastHit h;
+         return near(r.rayAt(10, kAllLayers, &h), 4.5f) && h.body == nullptr;
+       }},
+      {"ancestor destroyed", [](ScanRig& r) { r.scene.destroy(r.holder); },
+       [&](ScanRig& r) { return r.rayAt(5) < 0.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRig r;
+    c.change(r);
+    EXPECT_TRUE(c.sees(r));
+    uint64_t scans = r.world->scanCount();
+    r.rayAt(0);
+    EXPECT_EQ(r.world->scanCount(), scans) << "a second query rescanned";
+  }
+}
+
+TEST(QueryScan, AQueryAfterAnUnrelatedChangeDoesNotRescan) {
+  struct Case {
+    const char* name;
+    std::function<void(ScanRig&)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](ScanRig&) {}},
+      {"move", [](ScanRig& r) { r.loose->transform().setPosition(Vec3(1, 2, 3)); }},
+      {"child move", [](ScanRig& r) { r.looseChild->transform().setLocalRotation(euler(0, 30, 0)); }},
+      {"scale", [](ScanRig& r) { r.loose->transform().setLocalScale(Vec3(2)); }},
+      {"layer", [](ScanRig& r) { r.loose->setLayerRecursive(5); }},
+      {"re-parent", [](ScanRig& r) { r.looseChild->setParent(nullptr); }},
+      {"deactivate", [](ScanRig& r) { r.loose->setActive(false); }},
+      {"destroy", [](ScanRig& r) { r.scene.destroy(r.looseChild); }},
+      {"collider moved away", [](ScanRig& r) {
+         // Once moved out, the old parent no longer counts it.
+         r.held->setParent(nullptr);
+         r.world->syncTransforms();
+         r.holder->transform().setPosition(Vec3(-5, 0, 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanRig r;
+    c.change(r);
+    uint64_t scans = r.world->scanCount();
+    EXPECT_NEAR(r.rayAt(0), 4.5f, 1e-3f);
+    EXPECT_EQ(r.world->scanCount(), scans);
+  }
+}
+
+// The step's own pose write-back leaves queries in sync unless it moved something it does not
+// write (a kinematic body riding on a dynamic one).
+TEST(QueryScan, AfterAStepQueriesSeeWhereBodiesWent) {
+  ScanRig r;
+  r.body->getComponent<RigidBody>()->setUseGravity(true);
+  r.body->transform().setPosition(Vec3(10, 5, 5));
+  GameObject* rider = r.make("Rider", Vec3(0, 1, 0), r.body);
+  rider->addComponent<RigidBody>()->setKinematic(true);
+  GameObject* faller = r.make("Faller", Vec3(20, 5, 5), nullptr);
+  faller->addComponent<RigidBody>();
+  for (int i = 0; i < 10; ++i) r.scene.frame(r.scene.time().fixedDelta());
+  auto sees = [&](GameObject* o) {
+    Vec3 at = o->transform().position();
+    RaycastHit h;
+    return r.world->raycast(at + Vec3(0, 3, 0), Vec3(0, -1, 0), &h, 10.0f) && h.collider == o->getComponent<Collider>() &&
+           std::fabs(h.point.y - (at.y + 0.5f)) < 1e-3f;
+  };
+  ASSERT_LT(faller->transform().position().y, 4.9f);
+  // Only written bodies moved near the faller, but the rider moved unwritten: one scan.
+  uint64_t scans = r.world->scanCount();
+  EXPECT_TRUE(sees(rider));
+  EXPECT_TRUE(sees(faller));
+  EXPECT_EQ(r.world->scanCount(), scans + 1);
+  // Without the rider every write of the step is the world's own: no scan at all.
+  r.scene.destroy(rider);
+  r.scene.frame(r.scene.time().fixedDelta());
+  r.scene.frame(r.scene.time().fixedDelta());
+  scans = r.world->scanCount();
+  EXPECT_TRUE(sees(faller));
+  EXPECT_TRUE(sees(r.body));
+  EXPECT_EQ(r.world->scanCount(), scans);
 }
 
 TEST_F(Queries, ColliderQueriesBoundsExtentsAndClosestPoint) {

@@ -118,24 +118,22 @@ TEST_F(SceneTest, TurnedCameraKeepsItsRightOnTheRight) {
 
 TEST_F(SceneTest, ProjectionSwitchRestoresTheArenaViewExactly) {
   const Vec3 pos = camera->transform().position();
-  const float fov = camera->fieldOfView;
-  const float size = camera->orthographicSize;
-  Vec3 before = camera->worldToScreenPoint(Vec3(2, 1, 0));
+  const Mat4 perspective = camera->projectionMatrix();
+  const Vec3 before = camera->worldToScreenPoint(Vec3(2, 1, 0));
 
   camera->orthographic = true;
   camera->orthographicSize = 0.35f;
   camera->transform().setPosition(Vec3(0, 0, -10));
-  // Half the view height is the size.
-  Vec3 top = camera->worldToViewportPoint(Vec3(0, 0.35f, 0));
-  EXPECT_NEAR(top.y, 1.0f, 1e-5f);
+  EXPECT_NE(camera->projectionMatrix(), perspective);
+  // Half the view height is the size, at any distance.
+  EXPECT_NEAR(camera->worldToViewportPoint(Vec3(0, 0.35f, 0)).y, 1.0f, 1e-5f);
+  EXPECT_NEAR(camera->worldToViewportPoint(Vec3(0, 0.35f, 30)).y, 1.0f, 1e-5f);
 
+  // Back to perspective, the orthographic size left as it is: it plays no part there.
   camera->orthographic = false;
-  camera->orthographicSize = size;
   camera->transform().setPosition(pos);
-  EXPECT_EQ(camera->fieldOfView, fov);
-  EXPECT_EQ(camera->transform().position(), pos);
-  Vec3 after = camera->worldToScreenPoint(Vec3(2, 1, 0));
-  EXPECT_EQ(before, after);
+  EXPECT_EQ(camera->projectionMatrix(), perspective);
+  EXPECT_EQ(camera->worldToScreenPoint(Vec3(2, 1, 0)), before);
 }
 
 TEST_F(SceneTest, ViewportAndTargetTextureSetThePixelRectangle) {
