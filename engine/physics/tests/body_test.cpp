@@ -255,7 +255,7 @@ TEST(BodySleepTime, TwoWorldsSideBySideKeepTheirOwn) {
       PhysicsSettings s;
       s.sleepTime = sleepTime;
       scene.addSystem<PhysicsWorld>(scene, s);
-      GameObject* g = scene.createObject("Ground");
+      GameObject* g = scene.createObject("Floor");
       g->transform().setPosition(Vec3(0, -0.5f, 0));
       g->addComponent<BoxCollider>()->setSize(Vec3(20, 1, 20));
       GameObject* b = scene.createObject("Resting");
