@@ -3,7 +3,7 @@
 set(TUMBLE_ASSETS_DIR ${CMAKE_SOURCE_DIR}/assets)
 
 function(tumble_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror -Wno-missing-field-initializers
     # GCC 12 reports false -Wrestrict positives inside std::string at -O2 and above.
     $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()

@@ -240,7 +240,7 @@ FloatBinder colorBinder(int channel) {
 }
 
 BindingTable& table() {
-  static BindingTable t = [] {
+  static BindingTable bindings = [] {
     BindingTable b;
     const char* axes[3] = {"x", "y", "z"};
     for (int a = 0; a < 3; ++a) {
@@ -278,7 +278,7 @@ BindingTable& table() {
     });
     return b;
   }();
-  return t;
+  return bindings;
 }
 
 int rotationAxis(std::string_view property) {

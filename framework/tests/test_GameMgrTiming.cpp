@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GameMgrCountdownTest,
                                            CountdownCase{6.0f, 3.0f, {3.0f, 0.0f}, {3.0f, 6.0f}, 6.0f},
                                            CountdownCase{0.5f, 2.0f, {-1.5f}, {2.0f}, 2.0f}),
                          // Named by interval and step, e.g. "Every3sFor10s" ('.' written as '_').
-                         [](const ::testing::TestParamInfo<CountdownCase>& info) {
+                         [](const ::testing::TestParamInfo<CountdownCase>& c) {
                            auto seconds = [](float v) {
                              std::string s = std::to_string(v);
                              s.erase(s.find_last_not_of('0') + 1);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GameMgrCountdownTest,
                              std::replace(s.begin(), s.end(), '.', '_');
                              return s;
                            };
-                           return "Every" + seconds(info.param.step) + "sFor" + seconds(info.param.interval) + "s";
+                           return "Every" + seconds(c.param.step) + "sFor" + seconds(c.param.interval) + "s";
                          });
 
 TEST_F(GameMgrTimingTest, ACountdownWithNothingLeftIsDoneAtOnce) {

@@ -272,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(Canvases, PopupSafeAreaTest,
                                            InsetCase{CanvasType::CanvasPopupGeneral, UIName::PopupSettingGameplay,
                                                      40.333f}),
                          // Named by canvas and screen, e.g. "CanvasMainHome_UIHome".
-                         [](const ::testing::TestParamInfo<InsetCase>& info) {
-                           return std::string(engine::enumName(info.param.canvas)) + "_" +
-                                  std::string(engine::enumName(info.param.screen));
+                         [](const ::testing::TestParamInfo<InsetCase>& c) {
+                           return std::string(engine::enumName(c.param.canvas)) + "_" +
+                                  std::string(engine::enumName(c.param.screen));
                          });
 
 TEST(SafeAreaInset, IsTheLeftEdgeOverTheScreenWidthInReferenceUnits) {

@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Sounds, AuthoredSound,
                              // A zap that sits in the middle.
                              Expect{"Sounds/laser", 0.15, 0.5, 300, 4000, 0.02}),
                          // Named by the sound's file name, e.g. ".../explosion".
-                         [](const ::testing::TestParamInfo<Expect>& info) {
-                           const std::string path = info.param.path;
+                         [](const ::testing::TestParamInfo<Expect>& c) {
+                           const std::string path = c.param.path;
                            return path.substr(path.rfind('/') + 1);
                          });
 

@@ -189,10 +189,10 @@ struct ClippedSquare : ScreenOverlay {
 };
 
 TEST_F(GlScene, OverlaysDrawInScreenPixelsInsideTheirClip) {
-  ClippedSquare square;
-  square.attachOverlay(scene);
+  ClippedSquare clipped;
+  clipped.attachOverlay(scene);
   shoot();
-  square.detachOverlay();
+  clipped.detachOverlay();
   EXPECT_EQ(at(Vec2(125, 125)), Color32(0, 255, 0, 255));
   EXPECT_EQ(at(Vec2(101, 148)), Color32(0, 255, 0, 255));
   EXPECT_EQ(at(Vec2(75, 75)), Color32(0, 0, 0, 255));
