@@ -238,7 +238,7 @@ int App::run() {
   auto last = clock::now();
   auto next = last + period;
   while (!quit_ && !g_interrupted) {
-    if (config_.frames >= 0 && framesInBudget() >= config_.frames) break;
+    if (config_.frames >= 0 && !budgetHeld_ && framesInBudget() >= config_.frames) break;
     if (config_.headless) {
       frame(config_.frameTime);
       continue;

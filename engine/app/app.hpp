@@ -72,8 +72,14 @@ class App {
   bool quitting() const { return quit_; }
   int64_t framesRun() const { return framesRun_; }
   // The frame budget (--frames) counts from here: called during a frame, the budget's frames
-  // are the ones after it; between frames, the next ones.
-  void restartFrameBudget() { budgetStart_ = framesRun_ + (inFrame_ ? 1 : 0); }
+  // are the ones after it; between frames, the next ones. It also ends a hold.
+  void restartFrameBudget() {
+    budgetStart_ = framesRun_ + (inFrame_ ? 1 : 0);
+    budgetHeld_ = false;
+  }
+  // No frame counts against the budget until the next restart (a game that starts its own
+  // count later, such as a scripted start).
+  void holdFrameBudget() { budgetHeld_ = true; }
   // Frames run since the budget last started (all of them when it never restarted).
   int64_t framesInBudget() const { return framesRun_ - budgetStart_; }
 
@@ -88,6 +94,7 @@ class App {
   void connectWindowEvents();
   bool quit_ = false;
   bool inFrame_ = false;
+  bool budgetHeld_ = false;
   int64_t framesRun_ = 0;
   int64_t budgetStart_ = 0;
 };

@@ -52,28 +52,32 @@ class RestartAt : public System {
 
 TEST(App, ARestartedBudgetRunsExactlyItsFramesAfterTheRestart) {
   struct Case {
+    bool hold;               // held from the start until the restart
     int64_t restartInFrame;  // 0: never
     int64_t framesBefore;    // run by hand, then a restart between frames
     int64_t budget;
     int64_t expectTotal;
   } cases[] = {
-      {0, 0, 12, 12},   // no restart: the budget counts from the start
-      {5, 0, 12, 17},   // restarted in frame 5: frames 6 to 17
-      {1, 0, 1, 2},     // restarted in the first frame: one more
-      {0, 7, 12, 19},   // restarted after 7 frames run by hand
-      {30, 0, 12, 12},  // the budget ends before the restart would come
+      {false, 0, 0, 12, 12},   // no restart: the budget counts from the start
+      {false, 5, 0, 12, 17},   // restarted in frame 5: frames 6 to 17
+      {false, 1, 0, 1, 2},     // restarted in the first frame: one more
+      {false, 0, 7, 12, 19},   // restarted after 7 frames run by hand
+      {false, 30, 0, 12, 12},  // the budget ends before the restart would come
+      {true, 30, 0, 12, 42},   // held, it waits for the restart
+      {true, 0, 7, 12, 19},    // a restart between frames ends the hold too
   };
   for (const Case& c : cases) {
     AppConfig cfg;
     cfg.headless = true;
     cfg.frames = c.budget;
     App app(cfg);
+    if (c.hold) app.holdFrameBudget();
     if (c.restartInFrame) app.scene().addSystem<RestartAt>(app, c.restartInFrame);
     for (int64_t i = 0; i < c.framesBefore; ++i) app.frame(cfg.frameTime);
     if (c.framesBefore) app.restartFrameBudget();
     EXPECT_EQ(app.run(), 0);
-    EXPECT_EQ(app.framesRun(), c.expectTotal) << "restart in frame " << c.restartInFrame << ", " << c.framesBefore
-                                              << " before";
+    EXPECT_EQ(app.framesRun(), c.expectTotal) << (c.hold ? "held, " : "") << "restart in frame " << c.restartInFrame
+                                              << ", " << c.framesBefore << " before";
     EXPECT_EQ(app.framesInBudget(), std::min(c.budget, c.expectTotal));
   }
 }
