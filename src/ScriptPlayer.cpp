@@ -58,6 +58,44 @@ class PlayStep : public ScriptStep {
   MapName map_;
 };
 
+GameplayMgr* Gameplay(GameMgr& root, std::string* why) {
+  GameplayMgr* gameplay = root.gameplayMgr.get();
+  if (!gameplay) *why = "the game has no GameplayMgr";
+  return gameplay;
+}
+
+// As a catalogue button: the event first, then the choice.
+class ChooseStep : public ScriptStep {
+ public:
+  ChooseStep(CategoryItemType category, ObjectID id) : category_(category), id_(id) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    if (root.gameEvents) root.gameEvents->onClickItem.raise(id_);
+    gameplay->ClickItem(category_, id_);
+    return true;
+  }
+
+ private:
+  CategoryItemType category_;
+  ObjectID id_;
+};
+
+// As a tap on the arena at a world point.
+class SpawnStep : public ScriptStep {
+ public:
+  explicit SpawnStep(engine::Vec3 at) : at_(at) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    gameplay->SpawnItemAtPos(at_);
+    return true;
+  }
+
+ private:
+  engine::Vec3 at_;
+};
+
 // Finishes `frames` frames after the one it began in.
 class WaitStep : public ScriptStep {
  public:
@@ -78,6 +116,22 @@ std::unique_ptr<ScriptStep> ParsePlay(const engine::Json& v, std::string*) {
   return nullptr;
 }
 
+std::unique_ptr<ScriptStep> ParseChoose(const engine::Json& v, std::string* why) {
+  if (!v.is_array() || v.size() != 2) return nullptr;
+  auto category = NameOf<CategoryItemType>(v[0]);
+  if (!category) return *why = "no category " + engine::dumpJson(v[0]), nullptr;
+  auto id = NameOf<ObjectID>(v[1]);
+  if (!id) return *why = "no item " + engine::dumpJson(v[1]), nullptr;
+  return std::make_unique<ChooseStep>(*category, *id);
+}
+
+std::unique_ptr<ScriptStep> ParseSpawn(const engine::Json& v, std::string*) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return nullptr;
+  const engine::Vec3 at(v[0].get<float>(), v[1].get<float>(), 0.0f);
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return nullptr;
+  return std::make_unique<SpawnStep>(at);
+}
+
 std::unique_ptr<ScriptStep> ParseWait(const engine::Json& v, std::string*) {
   if (!v.is_number_integer()) return nullptr;
   const auto frames = v.get<std::int64_t>();
@@ -96,6 +150,8 @@ std::string KindNames() {
 const std::vector<ScriptStepKind>& ScriptStepKinds() {
   static const std::vector<ScriptStepKind> kinds = {
       {"play", "a map name such as \"Map2\"", &ParsePlay},
+      {"choose", "[category, item] such as [\"FireArm\", \"Pistol\"]", &ParseChoose},
+      {"spawn", "a world point [x, y]", &ParseSpawn},
       {"wait", "a whole number of frames, 0 or more", &ParseWait},
   };
   return kinds;

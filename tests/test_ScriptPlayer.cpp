@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "framework/GameMgr.hpp"
+#include "framework/GameEvents.hpp"
 #include "framework/PopupMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "src/ScriptPlayer.hpp"
@@ -31,10 +32,17 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"wait\": 3}, 5]", "step 2: expected one kind of step and its value, such as {\"wait\": 30}"},
       {"[{\"wait\": 3, \"play\": \"Map1\"}]", "step 1: expected one kind of step and its value"},
       {"[{}]", "step 1: expected one kind of step and its value"},
-      {"[{\"wait\": 1}, {\"jump\": 3}]", "step 2 (jump): unknown step; the steps are play, wait"},
+      {"[{\"wait\": 1}, {\"jump\": 3}]", "step 2 (jump): unknown step; the steps are play, choose, spawn, wait"},
       {"[{\"Play\": \"Map1\"}]", "step 1 (Play): unknown step"},
       {"[{\"play\": \"Map9\"}]", "step 1 (play): expected a map name such as \"Map2\", not \"Map9\""},
       {"[{\"play\": 1}]", "step 1 (play): expected a map name such as \"Map2\", not 1"},
+      {"[{\"choose\": \"Pistol\"}]", "step 1 (choose): expected [category, item] such as [\"FireArm\", \"Pistol\"]"},
+      {"[{\"choose\": [\"FireArm\"]}]", "step 1 (choose): expected [category, item]"},
+      {"[{\"choose\": [\"Guns\", \"Pistol\"]}]", "step 1 (choose): no category \"Guns\""},
+      {"[{\"choose\": [\"FireArm\", \"Pistole\"]}]", "step 1 (choose): no item \"Pistole\""},
+      {"[{\"spawn\": [1]}]", "step 1 (spawn): expected a world point [x, y], not [1]"},
+      {"[{\"spawn\": [1, \"2\"]}]", "step 1 (spawn): expected a world point [x, y]"},
+      {"[{\"spawn\": [1e39, 0]}]", "step 1 (spawn): expected a world point [x, y]"},
       {"[{\"wait\": -1}]", "step 1 (wait): expected a whole number of frames, 0 or more, not -1"},
       {"[{\"wait\": 1.5}]", "step 1 (wait): expected a whole number of frames, 0 or more, not 1.5"},
       {"[{\"wait\": \"30\"}]", "step 1 (wait): expected a whole number of frames"},
@@ -59,12 +67,14 @@ TEST(ScriptFiles, AnUnreadableScriptSaysSo) {
 
 TEST(ScriptFiles, EveryKindOfStepReadsInOrder) {
   engine::testing::TempFolder folder;
-  folder.write("all.json", R"([{"play": "Map1"}, {"wait": 0}])");
+  folder.write("all.json", R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"spawn": [1.5, -2]},
+                               {"wait": 0}])");
   std::string error;
   auto script = LoadScript((folder / "all.json").string(), &error);
   ASSERT_TRUE(script) << error;
   std::vector<std::string> labels;
   for (const auto& e : script->steps) labels.push_back(e.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)"}));
   EXPECT_TRUE(ParseScript("[]", "empty.json", &error));
 }
 
@@ -105,6 +115,47 @@ TEST(ScriptPlayer, PlaysFromTheHomeScreenWithTheBudgetRestartedThere) {
   EXPECT_FALSE(player->failed());
   EXPECT_EQ(run.app->framesInBudget(), 5);
   EXPECT_FALSE(run.app->quitting());
+}
+
+// The game's assets with the sandbox's test items as the item table.
+class TestItemAssets {
+ public:
+  TestItemAssets() {
+    namespace fs = std::filesystem;
+    const fs::path game = TUMBLE_ASSETS_DIR;
+    for (const auto& entry : fs::directory_iterator(game))
+      if (entry.path().filename() != "dataItems.csv") fs::create_symlink(entry.path(), root() / entry.path().filename());
+    fs::create_symlink(game / "Tests" / "Sandbox" / "dataItems.csv", root() / "dataItems.csv");
+  }
+  std::filesystem::path root() const { return folder_.path(); }
+
+ private:
+  engine::testing::TempFolder folder_;
+};
+
+TEST(ScriptPlayer, ChoosesAnItemAsTheCatalogueDoesAndDropsItWhereAsked) {
+  TempDataDir data;
+  TestItemAssets assets;
+  GameRun run(data.path(), true, assets.root());
+  auto* player = run.scene().addSystem<ScriptPlayer>(
+      *run.app, Parsed(R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"spawn": [0.5, 2]}])"));
+  ASSERT_TRUE(run.Start());
+  // The event comes first, while the choice is still the one before.
+  engine::GameObject* listener = run.scene().createObject("listener");
+  std::vector<std::pair<ObjectID, ObjectID>> clicks;  // (event's id, chosen item then)
+  run.root().gameEvents->onClickItem.subscribe(
+      listener, [&](ObjectID id) { clicks.emplace_back(id, run.root().gameplayMgr->itemSelected); });
+  for (int i = 0; i < kFramesToHome + 10 && !player->finished(); ++i) run.Frames(1);
+  ASSERT_TRUE(player->finished());
+  GameplayMgr& gameplay = *run.root().gameplayMgr;
+  EXPECT_EQ(clicks, (std::vector<std::pair<ObjectID, ObjectID>>{{ObjectID::Pistol, ObjectID::None}}));
+  EXPECT_EQ(gameplay.categorySelected, CategoryItemType::FireArm);
+  EXPECT_EQ(gameplay.itemSelected, ObjectID::Pistol);
+  ASSERT_EQ(gameplay.allObjects.size(), 1u);
+  engine::GameObject* pistol = gameplay.allObjects[0].first.get();
+  ASSERT_TRUE(pistol);
+  EXPECT_NEAR(pistol->transform().position().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(pistol->transform().position().y, 2.0f, 1e-4f);
 }
 
 // A step the game refuses at run time.
