@@ -68,8 +68,8 @@ void GameplayMgr::EnterGame(int indexMap) {
     goMap = engine::Ref<engine::GameObject>(SimplePool::Spawn(prefab, engine::Vec3(0.0f), kNoRotation));
     if (goMap) {
       if (const MapController* bounds = goMap->getComponent<MapController>()) {
-        minBoundMap = bounds->minBound;
-        maxBoundMap = bounds->maxBound;
+        minBoundMap = bounds->GetMinBoundMap();
+        maxBoundMap = bounds->GetMaxBoundMap();
       } else {
         engine::log::error("GameplayMgr: the arena has no MapController", goMap.get());
       }
