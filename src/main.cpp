@@ -1,5 +1,8 @@
 // tumble: the game's executable.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "engine/app/app.hpp"
 #include "engine/assets/resources.hpp"
@@ -8,6 +11,7 @@
 #include "engine/ui/gallery.hpp"
 #include "framework/GameStart.hpp"
 #include "src/GameLayers.hpp"
+#include "src/ScriptPlayer.hpp"
 #include "src/demo.hpp"
 
 int main(int argc, char** argv) {
@@ -19,6 +23,20 @@ int main(int argc, char** argv) {
   if (!cl.error.empty()) {
     std::fprintf(stderr, "tumble: %s\n%s", cl.error.c_str(), engine::commandLineHelp());
     return 2;
+  }
+  // The whole script is checked before anything starts.
+  std::optional<VelmoFramework::Script> script;
+  if (!cl.config.script.empty()) {
+    if (cl.config.demo || cl.config.uiGallery) {
+      std::fprintf(stderr, "tumble: --script plays the game, not with --demo or --ui-gallery\n");
+      return 2;
+    }
+    std::string error;
+    script = VelmoFramework::LoadScript(cl.config.script, &error);
+    if (!script) {
+      std::fprintf(stderr, "tumble: %s\n", error.c_str());
+      return 2;
+    }
   }
   if (!cl.config.assetsDir.empty()) engine::Resources::setRoot(cl.config.assetsDir);
 
@@ -45,5 +63,16 @@ int main(int argc, char** argv) {
     engine::log::error("the game's scene is missing or broken");
     return 1;
   }
-  return app.run();
+  if (!script) return app.run();
+  auto* player = app.scene().addSystem<VelmoFramework::ScriptPlayer>(app, std::move(*script));
+  int rc = app.run();
+  if (player->failed()) return rc ? rc : 1;  // it said why
+  const int64_t budget = cl.config.frames;
+  if (!player->finished() && budget >= 0 && app.framesInBudget() >= budget) {
+    // A picture taken before the script ended shows the wrong thing.
+    engine::log::error("script " + cl.config.script + ": the " + std::to_string(budget) + " frames ran out " +
+                       (player->started() ? "in " + player->current() : "before the home screen was shown"));
+    return rc ? rc : 1;
+  }
+  return rc;
 }

@@ -76,6 +76,8 @@ const char* commandLineHelp() {
          "  --offline           behave as if there were no network\n"
          "  --ui-gallery        show the widget gallery\n"
          "  --demo              run the engine demo scene instead of the game\n"
+         "  --script FILE       play the steps in FILE from the home screen on (a review\n"
+         "                      aid); --frames then counts from its first step\n"
          "  --help              this text\n";
 }
 
@@ -110,8 +112,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       uint64_t s = 0;
       if (!parseNumber(v, s)) cl.error = "--seed takes a whole number";
       else c.seed = s;
-    } else if (a == "--screenshot" || a == "--data-dir" || a == "--assets") {
-      std::string& out = a == "--screenshot" ? c.screenshot : a == "--data-dir" ? c.dataDir : c.assetsDir;
+    } else if (a == "--screenshot" || a == "--data-dir" || a == "--assets" || a == "--script") {
+      std::string& out = a == "--screenshot" ? c.screenshot
+                         : a == "--data-dir" ? c.dataDir
+                         : a == "--assets"   ? c.assetsDir
+                                             : c.script;
       if (!value(out)) break;
       // An empty path would quietly mean the default (the user's real data folder).
       if (out.empty()) cl.error = a + " takes a path, not an empty text";
@@ -198,7 +203,9 @@ App::~App() {
 }
 
 void App::frame(float realDelta) {
+  inFrame_ = true;
   scene_->frame(realDelta);
+  inFrame_ = false;
   ++framesRun_;
 }
 
@@ -211,7 +218,7 @@ int App::run() {
   auto last = clock::now();
   auto next = last + period;
   while (!quit_ && !g_interrupted) {
-    if (config_.frames >= 0 && framesRun_ >= config_.frames) break;
+    if (config_.frames >= 0 && !budgetHeld_ && framesInBudget() >= config_.frames) break;
     if (config_.headless) {
       frame(config_.frameTime);
       continue;

@@ -25,6 +25,8 @@ struct AppConfig {
   bool offline = false;
   bool uiGallery = false;
   bool demo = false;
+  // A file the game plays steps from (a review aid); the engine only hands it on.
+  std::string script;
   int width = 1280;
   int height = 720;
 };
@@ -69,6 +71,17 @@ class App {
   void setTargetFps(float fps) { config_.targetFps = fps; }
   bool quitting() const { return quit_; }
   int64_t framesRun() const { return framesRun_; }
+  // The frame budget (--frames) counts from here: called during a frame, the budget's frames
+  // are the ones after it; between frames, the next ones. It also ends a hold.
+  void restartFrameBudget() {
+    budgetStart_ = framesRun_ + (inFrame_ ? 1 : 0);
+    budgetHeld_ = false;
+  }
+  // No frame counts against the budget until the next restart (a game that starts its own
+  // count later, such as a scripted start).
+  void holdFrameBudget() { budgetHeld_ = true; }
+  // Frames run since the budget last started (all of them when it never restarted).
+  int64_t framesInBudget() const { return framesRun_ - budgetStart_; }
 
  private:
   AppConfig config_;
@@ -80,7 +93,10 @@ class App {
 
   void connectWindowEvents();
   bool quit_ = false;
+  bool inFrame_ = false;
+  bool budgetHeld_ = false;
   int64_t framesRun_ = 0;
+  int64_t budgetStart_ = 0;
 };
 
 }  // namespace engine

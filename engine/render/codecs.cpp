@@ -39,7 +39,14 @@ bool FieldCodec<MaterialPtr>::read(const Json& j, MaterialPtr& out, LoadContext&
   }
   if (j.contains("texture")) {
     if (!j["texture"].is_string()) return ctx.fail("texture: expected a sprite reference"), false;
-    if (SpritePtr sp = loadSprite(j["texture"].get<std::string>())) m->setMainTexture(sp->texture);
+    if (SpritePtr sp = loadSprite(j["texture"].get<std::string>())) {
+      // The texture is the sheet's whole atlas: frame the sprite's rectangle of it, unless
+      // the material places the texture itself (set below).
+      m->setMainTexture(sp->texture);
+      RectF uv = sp->uvRect();
+      m->setTextureOffset(Vec2(uv.x, uv.y));
+      m->setTextureScale(Vec2(uv.width, uv.height));
+    }
   }
   Vec2 v;
   if (j.contains("offset")) {

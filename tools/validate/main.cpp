@@ -16,9 +16,12 @@
 #include "engine/assets/templates.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
 #include "src/GameLayers.hpp"
 #include "src/demo.hpp"
 #include "testing/fixture_components.hpp"
+#include "tools/validate/arena_checks.hpp"
+#include "tools/validate/item_checks.hpp"
 
 namespace {
 
@@ -36,6 +39,7 @@ std::vector<std::string> checkTable(const std::filesystem::path& file) {
 constexpr engine::TypeRegistration kRegistrations[] = {
     &engine::fixtures::registerFixtureComponents,  // the templates under assets/Tests
     &demo::registerTypes,                          // assets/Demo
+    &VelmoFramework::testing::RegisterSandboxFixtures,  // assets/Tests/Sandbox
 };
 
 int run(int argc, char** argv) {
@@ -67,8 +71,14 @@ int run(int argc, char** argv) {
   {
     engine::Scene scene;
     auto& library = engine::TemplateLibrary::of(scene);
-    for (const std::string& path : templates)
-      for (const std::string& msg : library.check(path)) report(msg);
+    for (const std::string& path : templates) {
+      const std::vector<std::string> loadProblems = library.check(path);
+      for (const std::string& msg : loadProblems) report(msg);
+      if (!loadProblems.empty()) continue;
+      if (const engine::GameObject* proto = library.load(path))
+        for (const std::string& msg : tumble_validate::checkArena(path, *proto)) report(msg);
+    }
+    for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
   }
 
   // Files checked by their own kind's loader, by name suffix.

@@ -8,7 +8,9 @@
 
 #include "demo_scene.hpp"
 #include "engine/assets/image.hpp"
+#include "engine/core/json.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/codecs.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/overlay.hpp"
 #include "engine/render/render_system.hpp"
@@ -142,6 +144,32 @@ TEST_F(GlScene, TintedMaterialShowsItsTint) {
   EXPECT_NEAR(c.r, 26, 3);
   EXPECT_NEAR(c.g, 230, 3);
   EXPECT_NEAR(c.b, 51, 3);
+}
+
+TEST_F(GlScene, AQuadTexturedWithOneSpriteOfASheetShowsOnlyThatSprite) {
+  testing::TempAssetRoot assets;
+  assets.write("Sprites/pair.sheet.json", R"({"sprites": [
+      {"name": "red", "size": [16, 16], "shapes": [{"type": "rect", "rect": [0, 0, 16, 16], "fill": "#ff0000"}]},
+      {"name": "blue", "size": [16, 16], "shapes": [{"type": "rect", "rect": [0, 0, 16, 16], "fill": "#0000ff"}]}]})");
+  MaterialPtr material;
+  LoadContext ctx;
+  ASSERT_TRUE(FieldCodec<MaterialPtr>::read(*parseJson(R"({"shader": "Unlit/Texture", "texture": "Sprites/pair,blue"})"),
+                                            material, ctx));
+  GameObject* o = scene.createObject("quad", Vec3(0), identityQuat());
+  o->transform().setLocalScale(Vec3(6.0f));
+  o->addComponent<MeshFilter>()->setMesh(Mesh::primitive("Quad"));
+  o->addComponent<MeshRenderer>()->setSharedMaterial(material);
+  shoot();
+  // Inside its edges (where filtering may blend in the atlas around the sprite) every pixel
+  // is the sprite's blue; the whole atlas would show red on part of the quad.
+  int blue = 0;
+  for (float y = -2.4f; y <= 2.4f; y += 0.4f)
+    for (float x = -2.4f; x <= 2.4f; x += 0.4f) {
+      Color32 c = atWorld(Vec3(x, y, 0));
+      EXPECT_LT(c.r, 20) << x << "," << y;
+      blue += c.b > 235;
+    }
+  EXPECT_EQ(blue, 13 * 13);
 }
 
 TEST_F(GlScene, LitCubeShowsTheFaceTowardTheCamera) {

@@ -6,6 +6,7 @@
 #include "engine/render/render_types.hpp"
 #include "engine/render/sorting.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/render/sprites.hpp"
 #include "engine/render/text_renderer.hpp"
 #include "helpers.hpp"
 
@@ -92,6 +93,68 @@ TEST_F(RenderTemplates, CopiesShareMaterialsUntilOneWrites) {
   auto* rc = c->getComponent<MeshRenderer>();
   EXPECT_EQ(rc->sharedMaterial()->color(), ra->sharedMaterial()->color());
   EXPECT_NE(rc->sharedMaterial(), ra->sharedMaterial());
+}
+
+// A quad whose material takes one sprite of a sheet holding a red and a blue one.
+class SheetSpriteMaterial : public RenderTemplates {
+ protected:
+  void SetUp() override {
+    RenderTemplates::SetUp();
+    assets.write("Sprites/pair.sheet.json", R"({"sprites": [
+        {"name": "red", "size": [8, 8], "shapes": [{"type": "rect", "rect": [0, 0, 8, 8], "fill": "#ff0000"}]},
+        {"name": "blue", "size": [8, 8], "shapes": [{"type": "rect", "rect": [0, 0, 8, 8], "fill": "#0000ff"}]}]})");
+  }
+  MeshRenderer* quad(const std::string& material) {
+    std::string path = "Objects/quad" + std::to_string(made_++);
+    assets.write(path + ".json", R"({"components": [{"type": "MeshFilter", "mesh": "Quad"},
+        {"type": "MeshRenderer", "materials": [)" + material + "]}]}");
+    GameObject* o = TemplateLibrary::of(scene).instantiate(path);
+    return o ? o->getComponent<MeshRenderer>() : nullptr;
+  }
+  int made_ = 0;
+};
+
+TEST_F(SheetSpriteMaterial, AQuadSamplesOnlyItsSpritesPixels) {
+  SpritePtr blue = loadSprite("Sprites/pair,blue");
+  ASSERT_TRUE(blue);
+  MeshRenderer* r = quad(R"({"shader": "Unlit/Texture", "texture": "Sprites/pair,blue"})");
+  ASSERT_TRUE(r && r->mesh());
+  const Material& m = *r->sharedMaterial();
+  ASSERT_EQ(m.mainTexture(), blue->texture);
+  ASSERT_GT(blue->texture->width(), int(blue->rect.width));  // the atlas holds both sprites
+  // The quad's own UV range, mapped as the mesh shader maps it (uv * scale + offset) and read
+  // at every texel centre the quad covers on screen at the sprite's size.
+  Vec2 lo(1e9f), hi(-1e9f);
+  for (const Vec2& uv : r->mesh()->uvs()) lo = glm::min(lo, uv), hi = glm::max(hi, uv);
+  ASSERT_EQ(lo, Vec2(0.0f));
+  ASSERT_EQ(hi, Vec2(1.0f));
+  const int w = int(blue->rect.width), h = int(blue->rect.height);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Vec2 uv = Vec2((float(x) + 0.5f) / float(w), (float(y) + 0.5f) / float(h)) * m.textureScale() + m.textureOffset();
+      Color c = m.mainTexture()->sample(uv.x, uv.y);
+      EXPECT_NEAR(c.r, 0.0f, 1e-3f) << x << "," << y;
+      EXPECT_NEAR(c.b, 1.0f, 1e-3f) << x << "," << y;
+      EXPECT_NEAR(c.a, 1.0f, 1e-3f) << x << "," << y;
+    }
+}
+
+TEST_F(SheetSpriteMaterial, AMaterialsOwnOffsetAndScaleAreKept) {
+  RectF red = loadSprite("Sprites/pair,red")->uvRect();
+  struct Case {
+    const char* extra;
+    Vec2 offset, scale;
+  } cases[] = {
+      {R"(, "offset": [0.25, 0.5], "scale": [2, 3])", Vec2(0.25f, 0.5f), Vec2(2, 3)},
+      {R"(, "offset": [0, 0])", Vec2(0), Vec2(red.width, red.height)},
+      {R"(, "scale": [1, 1])", Vec2(red.x, red.y), Vec2(1)},
+  };
+  for (const Case& c : cases) {
+    MeshRenderer* r = quad(std::string(R"({"shader": "Diffuse", "texture": "Sprites/pair,red")") + c.extra + "}");
+    ASSERT_TRUE(r) << c.extra;
+    EXPECT_EQ(r->sharedMaterial()->textureOffset(), c.offset) << c.extra;
+    EXPECT_EQ(r->sharedMaterial()->textureScale(), c.scale) << c.extra;
+  }
 }
 
 TEST_F(RenderTemplates, BadRenderFieldsFailWithTheKey) {
