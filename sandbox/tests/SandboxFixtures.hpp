@@ -23,7 +23,7 @@ class LivingFixture : public engine::Component, public ILiveObject {
   // Takes the layer given at spawn, when there was one.
   void EndDrag() override;
   void SetInitLayer(int layer) override { initLayer = layer; }
-  // A point within `bodyHalfSize` of its centre, in x and y.
+  // A point within `bodyHalfSize` of its centre, in x and y; counted in `aimedAt`.
   engine::Vec3 GetRandomPosBody() override;
   void LostControll(float timeDelayDead) override { lostControllDelay = timeDelayDead; }
   void Dead() override { died = true; }
@@ -33,6 +33,7 @@ class LivingFixture : public engine::Component, public ILiveObject {
   float bodyHalfSize = 0.25f;
   int initLayer = -1;
   float lostControllDelay = -1.0f;
+  int aimedAt = 0;
 };
 
 // Registers LivingFixture by name for templates; once per process is enough.
