@@ -336,11 +336,14 @@ void GameplayMgr::SpawnItemAtPos(const engine::Vec3& pos) {
   GameMgr* root = GameMgr::instance();
   const ObjectID id = itemSelected;
   const std::string idName(engine::enumName(id));
+  engine::GameObject* effect = nullptr;
   try {
-    if (root && root->prefabMgr) SimplePool::Spawn(root->prefabMgr->GetPrefab(PrefabName::EffectSpawnItem), pos, kNoRotation);
-  } catch (const std::exception& e) {
-    engine::log::error(std::string("GameplayMgr: no spawn effect: ") + e.what());
+    if (root && root->prefabMgr) effect = root->prefabMgr->GetPrefab(PrefabName::EffectSpawnItem);
+  } catch (const std::exception&) {
+    effect = nullptr;
   }
+  if (effect) SimplePool::Spawn(effect, pos, kNoRotation);
+  else engine::log::warn("GameplayMgr: no spawn effect template");
   AnalyticsLogMgr::LogAnalyticsEvent("DropItem", {{"ItemId", idName}});
   auto toast = [&](const std::string& text) {
     if (root && root->popupMgr) root->popupMgr->ShowPopupText(text, CanvasType::CanvasPopupGeneral);
