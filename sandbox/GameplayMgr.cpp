@@ -1,37 +1,92 @@
 #include "sandbox/GameplayMgr.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 #include <string>
+#include <typeinfo>
 
 #include "engine/core/layers.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/reflect.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/joint.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics2d/physics2d.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
 #include "engine/render/screen.hpp"
+#include "engine/render/sprite_renderer.hpp"
+#include "framework/AnalyticsLogMgr.hpp"
+#include "framework/GameConfig.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/GeneralVariables.hpp"
+#include "framework/LayermaskConfig.hpp"
+#include "framework/PopupMgr.hpp"
 #include "framework/PrefabsMgr.hpp"
 #include "framework/PrefsMgr.hpp"
 #include "framework/SimplePool.hpp"
 #include "framework/UltilsFuntion.hpp"
+#include "sandbox/GameplayHud.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
+#include "sandbox/SaveLoadMapMgr.hpp"
 
 namespace VelmoFramework {
 
 namespace {
 
 const engine::Quat kNoRotation(1.0f, 0.0f, 0.0f, 0.0f);
+constexpr engine::Vec3 kForward(0.0f, 0.0f, 1.0f);
+constexpr int kRandomSpotTries = 25;
+
+bool Contains(const std::vector<ObjectID>& list, ObjectID id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+bool Finite(const engine::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The first component of type T on the object or below it, active or not.
+template <class T>
+T* InOrBelow(engine::GameObject* obj) {
+  return obj ? obj->getComponentInChildren<T>(true) : nullptr;
+}
 
 }  // namespace
+
+void GameplayMgr::reflect(engine::Reflector<GameplayMgr>& r) {
+  r.field("offSetCamFOVSize", &GameplayMgr::offSetCamFOVSize)
+      .field("camStatic", &GameplayMgr::camStatic)
+      .field("configJointObj", &GameplayMgr::configJointObj)
+      .field("offSetSphereCastCheck", &GameplayMgr::offSetSphereCastCheck)
+      .field("radius", &GameplayMgr::radius);
+}
 
 std::array<int, GameplayMgr::kHumanLayerCount> GameplayMgr::HumanLayers() {
   std::array<int, kHumanLayerCount> layers{};
   for (int i = 0; i < kHumanLayerCount; ++i)
     layers[i] = engine::Layers::nameToLayer(i == 0 ? std::string("Human") : "Human" + std::to_string(i));
   return layers;
+}
+
+float GameplayMgr::SpawnYawOfCategory(CategoryItemType category) {
+  switch (category) {
+    case CategoryItemType::Stabbing:
+      return 180.0f;
+    case CategoryItemType::Material:
+    case CategoryItemType::Chemical:
+    case CategoryItemType::Vehicle:
+    case CategoryItemType::Mechanics:
+      return 90.0f;
+    case CategoryItemType::Clothes:
+      return -90.0f;
+    default:  // FireArm, Explosive, Power, Tool, Living, Weather
+      return 0.0f;
+  }
 }
 
 void GameplayMgr::onCreate() {
@@ -49,9 +104,42 @@ void GameplayMgr::onCreate() {
   configLayerHuman = HumanLayers();
   for (int i = 0; i < kHumanLayerCount; ++i)
     if (configLayerHuman[i] < 0) engine::log::error("GameplayMgr: the layer table has no human layer " + std::to_string(i));
+
+  // The selection rectangle's template comes with the rectangle selection itself.
+  engine::GameObject* rectPrefab = nullptr;
+  try {
+    if (root && root->prefabMgr) rectPrefab = root->prefabMgr->GetPrefab(PrefabName::RectangeMultilSelect);
+  } catch (const std::exception&) {
+    rectPrefab = nullptr;
+  }
+  if (rectPrefab) {
+    engine::GameObject* rect = scene().instantiate(*rectPrefab);
+    rectangeMultilSelect = engine::Ref<engine::SpriteRenderer>(rect->getComponent<engine::SpriteRenderer>());
+    rect->setActive(false);
+  } else {
+    engine::log::warn("GameplayMgr: no selection rectangle template yet");
+  }
   defMainCamFOVSize = mainCam ? mainCam->fieldOfView : 0.0f;
   engine::log::info("GameplayMgr: ready with " + std::to_string(kHumanLayerCount) + " human layers");
 }
+
+void GameplayMgr::onEnable() {
+  GameMgr* root = GameMgr::instance();
+  if (!root || !root->gameEvents) return;
+  root->gameEvents->onPauseGame.subscribe(this, [this] { PauseGame(); });
+  root->gameEvents->onResumeGame.subscribe(this, [this] { ResumeGame(); });
+}
+
+void GameplayMgr::onDisable() {
+  GameMgr* root = GameMgr::instance();
+  if (!root || !root->gameEvents) return;
+  root->gameEvents->onPauseGame.unsubscribeAll(this);
+  root->gameEvents->onResumeGame.unsubscribeAll(this);
+}
+
+// Their bodies come with the touch input; the hub's default handlers set the pause itself.
+void GameplayMgr::PauseGame() {}
+void GameplayMgr::ResumeGame() {}
 
 void GameplayMgr::EnterGame(int indexMap) {
   ResetGame();
@@ -64,18 +152,24 @@ void GameplayMgr::EnterGame(int indexMap) {
   } catch (const std::exception& e) {
     engine::log::error(std::string("GameplayMgr: no arena: ") + e.what());
   }
-  if (prefab) {
-    goMap = engine::Ref<engine::GameObject>(SimplePool::Spawn(prefab, engine::Vec3(0.0f), kNoRotation));
-    if (goMap) {
-      if (const MapController* bounds = goMap->getComponent<MapController>()) {
-        minBoundMap = bounds->GetMinBoundMap();
-        maxBoundMap = bounds->GetMaxBoundMap();
-      } else {
-        engine::log::error("GameplayMgr: the arena has no MapController", goMap.get());
-      }
+  if (prefab) goMap = engine::Ref<engine::GameObject>(SimplePool::Spawn(prefab, engine::Vec3(0.0f), kNoRotation));
+  else engine::log::error("GameplayMgr: no arena template for " + ResourceKey(map).ToString());
+  if (engine::GameObject* arena = goMap.get()) {
+    if (debugDrawBounds) {
+      engine::Bounds all = engine::Bounds::fromMinMax(engine::Vec3(0.0f), engine::Vec3(0.0f));
+      for (engine::Collider* c : arena->getComponentsInChildren<engine::Collider>()) all.encapsulate(c->bounds());
+      DrawBounds(all, engine::Color(1.0f, 0.0f, 0.0f, 1.0f), 600.0f);
     }
-  } else {
-    engine::log::error("GameplayMgr: no arena template for " + ResourceKey(map).ToString());
+    if (MapController* bounds = arena->getComponent<MapController>()) {
+      minBoundMap = bounds->GetMinBoundMap();
+      maxBoundMap = bounds->GetMaxBoundMap();
+      if (debugDrawBounds)
+        DrawBounds(engine::Bounds(engine::Vec3(0.0f, (maxBoundMap.y + minBoundMap.y) * 0.5f, 0.0f),
+                                  engine::Vec3(bounds->GetLength(), bounds->GetHeight(), bounds->GetWidth())),
+                   engine::Color(0.0f, 1.0f, 0.0f, 1.0f), 600.0f);
+    } else {
+      engine::log::error("GameplayMgr: the arena has no MapController", arena);
+    }
   }
   StartCheckInputAction();
 }
@@ -94,10 +188,16 @@ void GameplayMgr::ResetGame() {
   allObjects.clear();
   ObjectByTypes.clear();
   objectSelected = {};
-  stopRoutine(corouCamFollow);
-  isCamFollowingObject = false;
+  DisableCamFollow();
+  // The weather manager comes with the weather; without one there is nothing to turn off.
   // Every routine of the component ends here, the touch-input loop included.
   stopAllRoutines();
+  if (engine::GameObject* preview = lineConnectPreview.get()) scene().destroy(preview);
+  lineConnectPreview = {};
+  if (engine::ConfigurableJoint* drag = configJointObj.get()) {
+    drag->setConnectedBody(nullptr);
+    drag->gameObject().setActive(false);
+  }
   resultPointerDown = HandPointerDownResult::None;
   if (engine::GameObject* map = goMap.get()) SimplePool::Despawn(map, false);
   goMap = {};
@@ -108,9 +208,302 @@ void GameplayMgr::ClearEverything() {
   for (auto& [obj, id] : allObjects)
     if (engine::GameObject* o = obj.get()) scene().destroy(o);
   layerHumanAvailables.assign(configLayerHuman.begin(), configLayerHuman.end());
+  layersHandedOut.clear();
   GameMgr* root = GameMgr::instance();
-  if (root && root->gameEvents && root->gameEvents->onResetGame.hasSubscribers()) root->gameEvents->onResetGame.raise();
+  if (root && root->gameEvents) root->gameEvents->onResetGame.raise();
   allObjects.clear();
+}
+
+void GameplayMgr::DrawBounds(const engine::Bounds& bounds, const engine::Color& color, float duration) {
+  if (!debugDrawBounds) return;
+  engine::RenderSystem* render = scene().system<engine::RenderSystem>();
+  if (!render) return;
+  const engine::Vec3 mn = bounds.min(), mx = bounds.max();
+  const engine::Vec3 c[8] = {{mn.x, mn.y, mn.z}, {mx.x, mn.y, mn.z}, {mx.x, mn.y, mx.z}, {mn.x, mn.y, mx.z},
+                             {mn.x, mx.y, mn.z}, {mx.x, mx.y, mn.z}, {mx.x, mx.y, mx.z}, {mn.x, mx.y, mx.z}};
+  for (int i = 0; i < 4; ++i) {
+    render->debugLine(c[i], c[(i + 1) % 4], color, duration);          // bottom face
+    render->debugLine(c[4 + i], c[4 + (i + 1) % 4], color, duration);  // top face
+    render->debugLine(c[i], c[4 + i], color, duration);                // verticals
+  }
+}
+
+void GameplayMgr::ClickItem(CategoryItemType category, ObjectID id) {
+  mobFileSelected.reset();
+  if (category == CategoryItemType::Weather) {
+    categorySelected = CategoryItemType::Living;
+    itemSelected = ObjectID::None;
+    return;
+  }
+  categorySelected = category;
+  itemSelected = id;
+}
+
+void GameplayMgr::ClickItem(CategoryItemType category, ObjectID id, std::shared_ptr<DataMobFile> mob) {
+  categorySelected = category;
+  itemSelected = id;
+  mobFileSelected = std::move(mob);
+}
+
+float GameplayMgr::RotationSpawnZ(ObjectID id) const {
+  GameMgr* root = GameMgr::instance();
+  if (!root || !root->gameDataMgr) return 0.0f;
+  auto it = root->gameDataMgr->dictDataItems.find(id);
+  return it == root->gameDataMgr->dictDataItems.end() ? 0.0f : it->second.rotationSpawnZ;
+}
+
+engine::Vec2 GameplayMgr::GetItemSelectedRotation(ObjectID id) const {
+  GameMgr* root = GameMgr::instance();
+  const CategoryItemType category =
+      root && root->gameDataMgr ? root->gameDataMgr->GetCategoryWeapon(id) : CategoryItemType::FireArm;
+  return engine::Vec2(0.0f, SpawnYawOfCategory(category));
+}
+
+bool GameplayMgr::flipOn(engine::GameObject* obj) const {
+  IGeneralObject* general = InOrBelow<IGeneralObject>(obj);
+  return general && hud && hud->categoryFlipStatus(general->GetCategoryItem());
+}
+
+engine::GameObject* GameplayMgr::CreateItem(ObjectID id, const engine::Vec3& pos, const engine::Quat& rot) {
+  GameMgr* root = GameMgr::instance();
+  const std::string name = ResourceKey(id).ToString();
+  engine::GameObject* prefab = nullptr;
+  try {
+    if (root && root->prefabMgr) prefab = root->prefabMgr->GetPrefab(id);
+  } catch (const std::exception& e) {
+    engine::log::error("GameplayMgr: no template for " + name + ": " + e.what());
+    return nullptr;
+  }
+  if (!prefab) {
+    engine::log::error("GameplayMgr: no template for " + name);
+    return nullptr;
+  }
+  // Built inactive, then placed in the scene, so a creation step that fails leaves a copy
+  // this call can still take away.
+  engine::GameObject* obj = scene().instantiate(*prefab, pos, rot, &scene().storage());
+  engine::Ref<engine::GameObject> ref(obj);
+  try {
+    obj->setParent(nullptr, true);
+  } catch (const std::exception& e) {
+    engine::log::error("GameplayMgr: " + name + " failed while it was created: " + e.what());
+    if (engine::GameObject* o = ref.get()) scene().destroy(o);
+    return nullptr;
+  }
+  return ref.get();
+}
+
+bool GameplayMgr::IsSpotFree(const engine::Vec3& pos) {
+  engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
+  if (!physics) return true;
+  const engine::Vec3 from = pos - kForward * kSpawnCastBack;
+  auto cast = [&](std::uint32_t mask) {
+    return physics->sphereCast(from, radius, kForward, nullptr, kSpawnCastLength, mask);
+  };
+  if (cast(LayermaskConfig::maskGround) && !cast(LayermaskConfig::maskWater)) return false;
+  return !cast(LayermaskConfig::maskCanSelect);
+}
+
+void GameplayMgr::HandOutLayer(engine::GameObject* obj, int layer) {
+  auto it = std::find(layerHumanAvailables.begin(), layerHumanAvailables.end(), layer);
+  if (it != layerHumanAvailables.end()) layerHumanAvailables.erase(it);
+  layersHandedOut.emplace_back(engine::Ref<engine::GameObject>(obj), layer);
+}
+
+void GameplayMgr::GiveBackLayer(engine::GameObject* obj) {
+  const engine::Ref<engine::GameObject> ref(obj);
+  auto it = std::find_if(layersHandedOut.begin(), layersHandedOut.end(), [&](const auto& e) { return e.first == ref; });
+  if (it == layersHandedOut.end()) return;
+  const int layer = it->second;
+  layersHandedOut.erase(it);
+  if (std::find(layerHumanAvailables.begin(), layerHumanAvailables.end(), layer) == layerHumanAvailables.end())
+    layerHumanAvailables.push_back(layer);
+}
+
+void GameplayMgr::ShowTutorial(TutorialType step) {
+  GameMgr* root = GameMgr::instance();
+  if (root && root->popupMgr) root->popupMgr->ShowPopup(UIName::UITutorial, CanvasType::CanvasPopupGameplay);
+  if (tutorial) tutorial->ForceShowTut(step, false);
+}
+
+void GameplayMgr::SpawnItemAtPos(const engine::Vec3& pos) {
+  if (categorySelected == CategoryItemType::Power || categorySelected == CategoryItemType::Tool) return;
+  if (itemSelected == ObjectID::None) return;
+  if (hud && hud->IsShowingMenuAction()) return;
+  // Clearing the selection comes with the selection itself.
+  multilObjectSelected.clear();
+  if (!IsSpotFree(pos)) return;
+
+  GameMgr* root = GameMgr::instance();
+  const ObjectID id = itemSelected;
+  const std::string idName(engine::enumName(id));
+  try {
+    if (root && root->prefabMgr) SimplePool::Spawn(root->prefabMgr->GetPrefab(PrefabName::EffectSpawnItem), pos, kNoRotation);
+  } catch (const std::exception& e) {
+    engine::log::error(std::string("GameplayMgr: no spawn effect: ") + e.what());
+  }
+  AnalyticsLogMgr::LogAnalyticsEvent("DropItem", {{"ItemId", idName}});
+  auto toast = [&](const std::string& text) {
+    if (root && root->popupMgr) root->popupMgr->ShowPopupText(text, CanvasType::CanvasPopupGeneral);
+  };
+
+  if (Contains(GameConfig::itemsLiving, id)) {
+    if (layerHumanAvailables.empty()) {
+      toast("Limit Human");
+    } else if (engine::GameObject* obj = CreateItem(id, pos, engine::euler(0.0f, -90.0f, RotationSpawnZ(id)))) {
+      const int layer = layerHumanAvailables.front();
+      if (ILiveObject* live = InOrBelow<ILiveObject>(obj)) live->SetInitLayer(layer);
+      if (flipOn(obj))
+        if (IBaseActionObject* action = InOrBelow<IBaseActionObject>(obj)) action->Flip();
+      if (ILiveObject* live = InOrBelow<ILiveObject>(obj)) live->EndDrag();
+      if (Contains(GameConfig::humansId, id)) HandOutLayer(obj, layer);
+      livingObjects.emplace_back(obj);
+      AddObjectToList(obj, ResourceKey(id));
+      if (mobFileSelected)
+        if (IApplyMobData* mob = InOrBelow<IApplyMobData>(obj)) mob->ApplyMobData(*mobFileSelected);
+    }
+    if (!PrefsMgr::IsShowTutType(TutorialType::ShowMenuAction)) ShowTutorial(TutorialType::ShowMenuAction);
+    else if (!PrefsMgr::IsShowTutType(TutorialType::HumanAutoAttack) && livingObjects.size() == 2)
+      ShowTutorial(TutorialType::HumanAutoAttack);
+    else if (!PrefsMgr::IsShowTutType(TutorialType::UsePower) && CountObjectInMap(ObjectID::PlasticMan) == 2)
+      ShowTutorial(TutorialType::UsePower);
+    return;
+  }
+
+  const CategoryItemType category =
+      root && root->gameDataMgr ? root->gameDataMgr->GetCategoryWeapon(id) : CategoryItemType::FireArm;
+  auto dropped = ObjectByTypes.find(id);
+  if (dropped != ObjectByTypes.end() && category != CategoryItemType::Material &&
+      dropped->second.size() >= kMaxDropsOfOneItem) {
+    toast("You reach the limit of " + idName);
+    return;
+  }
+  const engine::Vec2 rot = GetItemSelectedRotation(id);
+  engine::GameObject* obj = CreateItem(id, pos, engine::euler(rot.x, rot.y, RotationSpawnZ(id)));
+  if (!obj) return;
+  if (IGeneralObject* general = InOrBelow<IGeneralObject>(obj)) {
+    if (flipOn(obj))
+      if (IBaseActionObject* action = InOrBelow<IBaseActionObject>(obj)) action->Flip();
+    general->EndDrag();
+  }
+  AddObjectToList(obj, ResourceKey(id));
+  ObjectByTypes[id].emplace_back(obj);
+  if (mobFileSelected)
+    if (IApplyMobData* mob = InOrBelow<IApplyMobData>(obj)) mob->ApplyMobData(*mobFileSelected);
+
+  using T = TutorialType;
+  using C = CategoryItemType;
+  auto pending = [](T step) { return !PrefsMgr::IsShowTutType(step); };
+  if (pending(T::HoldAndUseMiniBar) && category == C::FireArm) ShowTutorial(T::HoldAndUseMiniBar);
+  else if (pending(T::HumanHoldWeapon) && category == C::Stabbing) ShowTutorial(T::HumanHoldWeapon);
+  else if (pending(T::MultilSelect) && category == C::Explosive) ShowTutorial(T::MultilSelect);
+  else if (pending(T::UseConnectTool) && category == C::Material) ShowTutorial(T::UseConnectTool);
+  else if (pending(T::ResizeObject) && category == C::Material && CountObjectInMapOfCategory(C::Material) == 3)
+    ShowTutorial(T::ResizeObject);
+  else if (pending(T::ActiveSyringe) && category == C::Chemical) ShowTutorial(T::ActiveSyringe);
+  else if (pending(T::WearClothes) && category == C::Clothes) ShowTutorial(T::WearClothes);
+  else if (pending(T::UseYonduArrow) && id == ObjectID::YonduArrow) ShowTutorial(T::UseYonduArrow);
+}
+
+engine::GameObject* GameplayMgr::SpawnItemAtPos(const ModelObjectData& data) {
+  const std::string record = "\"" + data.objectName + "\" (" + data.id + ")";
+  const std::optional<ObjectID> parsed = UltilsFuntion::TryParseEnum<ObjectID>(data.id);
+  if (!parsed || *parsed == ObjectID::None) {
+    engine::log::error("GameplayMgr: saved record " + record + " names no item");
+    return nullptr;
+  }
+  if (!Finite(data.pos) || !Finite(data.rot) || !Finite(data.scale)) {
+    engine::log::error("GameplayMgr: saved record " + record + " has a non-finite position, rotation or scale");
+    return nullptr;
+  }
+  const ObjectID id = *parsed;
+  const bool living = Contains(GameConfig::itemsLiving, id);
+  if (living && layerHumanAvailables.empty()) {
+    engine::log::error("GameplayMgr: saved record " + record + " finds no free human layer");
+    return nullptr;
+  }
+  const engine::Vec3 at(data.pos.x, data.pos.y, 0.0f);
+  engine::GameObject* obj = CreateItem(id, at, engine::euler(0.0f, 0.0f, RotationSpawnZ(id)));
+  if (!obj) {
+    engine::log::error("GameplayMgr: saved record " + record + " could not be created");
+    return nullptr;
+  }
+  obj->transform().setLocalPosition(at);
+  if (living) {
+    const int layer = layerHumanAvailables.front();
+    if (ILiveObject* live = obj->getComponent<ILiveObject>()) {
+      live->SetInitLayer(layer);
+      live->EndDrag();
+    }
+    if (Contains(GameConfig::humansId, id)) HandOutLayer(obj, layer);
+    livingObjects.emplace_back(obj);
+  } else {
+    engine::log::info(data.id);
+    if (IGeneralObject* general = obj->getComponent<IGeneralObject>()) general->EndDrag();
+  }
+  obj->setName(data.objectName);
+  AddObjectToList(obj, ResourceKey(id));
+  obj->transform().setLocalEulerAngles(data.rot);
+  obj->transform().setLocalScale(data.scale);
+  return obj;
+}
+
+void GameplayMgr::SpawnItemRandomPos(ObjectID id) {
+  engine::Camera* cam = mainCam.get();
+  engine::PhysicsWorld2D* physics2d = scene().system<engine::PhysicsWorld2D>();
+  if (!cam) return;
+  for (int i = 0; i < kRandomSpotTries; ++i) {
+    const engine::Vec3 c = cam->transform().position();
+    const engine::Vec2 p =
+        engine::Vec2(c.x, c.y) + engine::rng().insideUnitCircle() * cam->orthographicSize * 0.5f;
+    // Length-0 ray tests are point tests.
+    if (physics2d && (!physics2d->overlapPointAll(p, LayermaskConfig::maskGround).empty() ||
+                      !physics2d->overlapPointAll(p, LayermaskConfig::maskCanSelect).empty()))
+      continue;
+    const engine::Vec3 at(p.x, p.y, 0.0f);
+    engine::GameObject* obj = nullptr;
+    if (Contains(GameConfig::itemsLiving, id)) {
+      if (layerHumanAvailables.empty()) {
+        if (GameMgr* root = GameMgr::instance(); root && root->popupMgr)
+          root->popupMgr->ShowPopupText("Limit Human", CanvasType::CanvasPopupGeneral);
+        return;
+      }
+      obj = CreateItem(id, at, kNoRotation);
+      if (!obj) return;
+      const int layer = layerHumanAvailables.front();
+      if (ILiveObject* live = InOrBelow<ILiveObject>(obj)) {
+        live->SetInitLayer(layer);
+        live->EndDrag();
+      }
+      if (Contains(GameConfig::humansId, id)) HandOutLayer(obj, layer);
+      livingObjects.emplace_back(obj);
+    } else {
+      obj = CreateItem(id, at, kNoRotation);
+      if (!obj) return;
+      if (IGeneralObject* general = obj->getComponent<IGeneralObject>()) general->EndDrag();
+    }
+    AddObjectToList(obj, ResourceKey(id));
+    return;
+  }
+}
+
+void GameplayMgr::SpawnPowerItemAtPos(const engine::Vec3& pos) {
+  if (itemSelected == ObjectID::None) return;
+  GameMgr* root = GameMgr::instance();
+  try {
+    if (root && root->prefabMgr)
+      itemPowerTemp = engine::Ref<engine::GameObject>(SimplePool::Spawn(
+          root->prefabMgr->GetPrefab(itemSelected), pos, engine::euler(0.0f, 0.0f, RotationSpawnZ(itemSelected))));
+  } catch (const std::exception& e) {
+    engine::log::error(std::string("GameplayMgr: no power template: ") + e.what());
+  }
+}
+
+void GameplayMgr::DespawnPowerItem() {
+  engine::GameObject* power = itemPowerTemp.get();
+  if (!power || !power->activeSelf()) return;
+  // The other powers stay in the arena and remove themselves.
+  if (itemSelected == ObjectID::Fire || itemSelected == ObjectID::Pull) SimplePool::Despawn(power);
+  itemPowerTemp = {};
 }
 
 void GameplayMgr::AddObjectToList(engine::GameObject* obj, std::optional<ResourceKey> id) {
@@ -118,7 +511,48 @@ void GameplayMgr::AddObjectToList(engine::GameObject* obj, std::optional<Resourc
   engine::Ref<engine::GameObject> ref(obj);
   auto it = std::find_if(allObjects.begin(), allObjects.end(), [&](const auto& e) { return e.first == ref; });
   if (it == allObjects.end()) allObjects.emplace_back(ref, std::move(id));
-  else it->second = std::move(id);
+}
+
+void GameplayMgr::RemoveObjectToList(engine::GameObject* obj) {
+  if (!obj) return;
+  GiveBackLayer(obj);
+  const engine::Ref<engine::GameObject> ref(obj);
+  std::erase_if(allObjects, [&](const auto& e) { return e.first == ref; });
+}
+
+namespace {
+
+// A registered root that exists counts by its IGeneralObject or, without one, by the id it
+// was registered with.
+template <class Match>
+int CountRegistered(const std::vector<std::pair<engine::Ref<engine::GameObject>, std::optional<ResourceKey>>>& all,
+                    Match match) {
+  int n = 0;
+  for (const auto& [ref, key] : all) {
+    engine::GameObject* obj = ref.get();
+    if (!obj) continue;
+    IGeneralObject* general = obj->getComponent<IGeneralObject>();
+    std::optional<ObjectID> registered;
+    if (key && key->type() == typeid(ObjectID)) registered = static_cast<ObjectID>(key->value());
+    if (match(general, registered)) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+int GameplayMgr::CountObjectInMap(ObjectID id) const {
+  return CountRegistered(allObjects, [&](IGeneralObject* general, std::optional<ObjectID> registered) {
+    return general ? general->GetObjectId() == id : registered == id;
+  });
+}
+
+int GameplayMgr::CountObjectInMapOfCategory(CategoryItemType category) const {
+  GameMgr* root = GameMgr::instance();
+  return CountRegistered(allObjects, [&](IGeneralObject* general, std::optional<ObjectID> registered) {
+    if (general) return general->GetCategoryItem() == category;
+    return registered && root && root->gameDataMgr && root->gameDataMgr->GetCategoryWeapon(*registered) == category;
+  });
 }
 
 bool GameplayMgr::IsNewItem(ObjectID id) const {
@@ -129,12 +563,12 @@ bool GameplayMgr::IsNewItem(ObjectID id) const {
 void GameplayMgr::StartCheckInputAction() {
   stopRoutine(corouInputAction);
   if (!gameObject().activeInHierarchy()) return;
-  corouInputAction = startRoutine(ieCheckInputAction());
+  corouInputAction = startRoutine(ieInputAction());
 }
 
 void GameplayMgr::StopCheckInputAction() { stopRoutine(corouInputAction); }
 
-engine::Routine GameplayMgr::ieCheckInputAction() {
+engine::Routine GameplayMgr::ieInputAction() {
   // Runs once a frame while play lasts and reads nothing yet: no touch gesture is handled.
   for (;;) co_await engine::wait::nextFrame();
 }

@@ -6,36 +6,55 @@
 // component is created only once the root and its managers exist.
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "engine/core/geometry.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/core/tween.hpp"
 #include "framework/GameEnums.hpp"
 #include "framework/GameplayFlow.hpp"
 #include "framework/PrefabConfig.hpp"
 
 namespace engine {
 class Camera;
-}
+class ConfigurableJoint;
+class SpriteRenderer;
+}  // namespace engine
 
 namespace VelmoFramework {
 
+class HumanController;
 class IGameplayHud;
 class ITutorialScreen;
 class NewItemUI;
+class WeatherMgr;
+struct DataMobFile;
+struct ModelObjectData;
 
 ENGINE_ENUM(HandPointerDownResult, std::int32_t, (None)(Object)(ItemUI)(Move)(MultilSelect))
 
 class GameplayMgr : public engine::Component, public IGameplayFlow {
  public:
   static constexpr int kHumanLayerCount = 13;
+  // Per non-material id, the drops allowed since play was entered.
+  static constexpr std::size_t kMaxDropsOfOneItem = 11;
+  // The spawn spot check: casts start this far behind the tap (along -z) and run this far,
+  // so they reach just past the arena's mid-plane.
+  static constexpr float kSpawnCastBack = 20.0f;
+  static constexpr float kSpawnCastLength = 21.0f;
+
+  static void reflect(engine::Reflector<GameplayMgr>& r);
 
   // The physics layers "Human", "Human1" ... "Human12", in that order.
   static std::array<int, kHumanLayerCount> HumanLayers();
+  // The spawn yaw of a catalogue category.
+  static float SpawnYawOfCategory(CategoryItemType category);
 
   // Enter play on arena `indexMap` (a MapName): the sandbox is reset, the arena is taken
   // from the pool at the origin, its bounds are copied and the touch-input loop starts.
@@ -45,14 +64,43 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   void ResetGame() override;
   // Destroys every registered object, frees all 13 human layers and fires the reset event.
   void ClearEverything();
-  // Registers a placed root object with its id (an ObjectID or PrefabName), or none.
+  // Debug drawing of the arena's boxes; off unless a developer turns it on.
+  static inline bool debugDrawBounds = false;
+  // The twelve edges of `bounds` as debug lines, shown only while debug drawing is on.
+  void DrawBounds(const engine::Bounds& bounds, const engine::Color& color, float duration);
+
+  // The catalogue choice. Weather drops nothing: it is applied by the HUD.
+  void ClickItem(CategoryItemType category, ObjectID id);
+  void ClickItem(CategoryItemType category, ObjectID id, std::shared_ptr<DataMobFile> mob);
+
+  // The tap-to-drop spawn at a world point (z = 0).
+  void SpawnItemAtPos(const engine::Vec3& pos);
+  // Respawns one saved record; none (and one log line naming the record) when it cannot.
+  engine::GameObject* SpawnItemAtPos(const ModelObjectData& data);
+  // Drops `id` at a random free point of the view (up to 25 tries).
+  void SpawnItemRandomPos(ObjectID id);
+  void SpawnPowerItemAtPos(const engine::Vec3& pos);
+  void DespawnPowerItem();
+
+  // Registers a placed root object with its id (an ObjectID or PrefabName), or none. An
+  // object registered again keeps its first id and place.
   void AddObjectToList(engine::GameObject* obj, std::optional<ResourceKey> id = std::nullopt);
+  // Unregisters it; the human layer the registry handed it goes back to the pool.
+  void RemoveObjectToList(engine::GameObject* obj);
+  int CountObjectInMap(ObjectID id) const;
+  int CountObjectInMapOfCategory(CategoryItemType category) const;
+  // The spawn rotation (x, y) of an item, by its category.
+  engine::Vec2 GetItemSelectedRotation(ObjectID id) const;
   // An item is new when the preferences and the new-item setting both say so.
   bool IsNewItem(ObjectID id) const;
 
   // The per-frame touch-input loop (it handles no gesture yet); starting it again restarts it.
   void StartCheckInputAction();
   void StopCheckInputAction();
+
+  // The pause and resume handlers (subscribed while enabled).
+  void PauseGame();
+  void ResumeGame();
 
   engine::Ref<engine::Camera> mainCam;
   engine::Ref<engine::Camera> subMainCam;
@@ -65,18 +113,38 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   engine::Vec3 maxBoundMap{0.0f};
   float screenRatio = 0.0f;
   float defMainCamFOVSize = 0.0f;
+  engine::Vec3 offSetCamFOVSize{0.0f};  // set on the scene
+  engine::Ref<engine::Camera> camStatic;  // set on the scene
   std::vector<engine::Ref<engine::GameObject>> livingObjects;
   // In registration order.
   std::vector<std::pair<engine::Ref<engine::GameObject>, std::optional<ResourceKey>>> allObjects;
   std::map<ObjectID, std::vector<engine::Ref<engine::GameObject>>> ObjectByTypes;
+  engine::Ref<engine::ConfigurableJoint> configJointObj;  // set on the scene
   engine::Ref<engine::GameObject> objectSelected;
+  engine::Ref<engine::GameObject> holdingObject;
+  engine::Ref<engine::GameObject> lastObjectSelected;
+  float lastTimeObjectSelected = 0.0f;
   bool isCamFollowingObject = false;
   CategoryItemType categorySelected = CategoryItemType::Living;
   ObjectID itemSelected = ObjectID::None;
+  std::shared_ptr<DataMobFile> mobFileSelected;
+  engine::Ref<engine::GameObject> lineConnectPreview;
+  engine::TweenHandle tweenRangeAttackFollow;
+  engine::Ref<engine::GameObject> itemPowerTemp;
+  engine::Ref<engine::SpriteRenderer> rectangeMultilSelect;
+  std::vector<engine::Ref<engine::GameObject>> multilObjectSelected;
   engine::RoutineHandle corouCamFollow;
+  engine::Ref<HumanController> humanSelected;
   engine::RoutineHandle corouInputAction;
   std::map<ObjectID, std::vector<engine::Ref<NewItemUI>>> listNewItemUIBtns;
+  engine::Ref<WeatherMgr> weatherMgr;  // empty until the scene has weather
+  float offSetSphereCastCheck = -15.0f;
+  engine::Vec3 worldTouchPos{0.0f};
+  float radius = 0.12f;
   bool isClearLiving = false;
+
+  // Which human layer the registry handed to which object (only items that use one up).
+  std::vector<std::pair<engine::Ref<engine::GameObject>, int>> layersHandedOut;
 
   // The HUD and the tutorial, once they have handed themselves over (none before).
   IGameplayHud* hud = nullptr;
@@ -93,9 +161,21 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
                                            TeamLivingType originTeam, bool isLiving);
 
   void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
 
  private:
-  engine::Routine ieCheckInputAction();
+  engine::Routine ieInputAction();
+  // Copies the template of `id` at a pose and lets its creation run; a copy whose creation
+  // throws is destroyed and none is returned.
+  engine::GameObject* CreateItem(ObjectID id, const engine::Vec3& pos, const engine::Quat& rot);
+  // The spot check of the tap spawn: true when the spot is free.
+  bool IsSpotFree(const engine::Vec3& pos);
+  void HandOutLayer(engine::GameObject* obj, int layer);
+  void GiveBackLayer(engine::GameObject* obj);
+  void ShowTutorial(TutorialType step);
+  float RotationSpawnZ(ObjectID id) const;
+  bool flipOn(engine::GameObject* obj) const;
 };
 
 }  // namespace VelmoFramework

@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "framework/GameMgr.hpp"
+#include "sandbox/BaseObjectController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
@@ -14,6 +15,7 @@ namespace {
 void RegisterComponents() {
   engine::TypeRegistry::add<GameplayMgr>("GameplayMgr");
   engine::TypeRegistry::add<MapController>("MapController");
+  engine::TypeRegistry::add<BaseObjectController>("BaseObjectController");
 }
 
 }  // namespace

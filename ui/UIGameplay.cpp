@@ -12,7 +12,16 @@ namespace VelmoFramework {
 
 void UIGameplay::InitScreen() {
   BaseUI::InitScreen();
-  if (GameMgr* root = GameMgr::instance(); root && root->uiMgr) root->uiMgr->uiGameplay = engine::Ref<UIGameplay>(this);
+  GameMgr* root = GameMgr::instance();
+  if (root && root->uiMgr) root->uiMgr->uiGameplay = engine::Ref<UIGameplay>(this);
+  if (root && root->gameplayMgr) root->gameplayMgr->hud = this;
+  else engine::log::warn("UIGameplay: created before the arena controller");
+}
+
+void UIGameplay::OnScreenRemoved() {
+  BaseUI::OnScreenRemoved();
+  if (GameMgr* root = GameMgr::instance(); root && root->gameplayMgr && root->gameplayMgr->hud == this)
+    root->gameplayMgr->hud = nullptr;
 }
 
 void UIGameplay::GetAllComponents() {

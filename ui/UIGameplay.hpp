@@ -1,8 +1,11 @@
 #pragma once
 // The in-game HUD. While it is shown the sandbox's touch-input loop runs; its settings
-// button opens the gameplay settings popup.
+// button opens the gameplay settings popup. It is the arena's view of the HUD from its
+// creation to its removal; its menus and flip toggles have no effect yet (no menu open,
+// every toggle off).
 #include "engine/core/ref.hpp"
 #include "framework/BaseUI.hpp"
+#include "sandbox/GameplayHud.hpp"
 
 namespace engine {
 class Button;
@@ -10,7 +13,7 @@ class Button;
 
 namespace VelmoFramework {
 
-class UIGameplay : public BaseUI {
+class UIGameplay : public BaseUI, public IGameplayHud {
  public:
   engine::Ref<engine::Button> btnSetting;  // "bt_setting"
 
@@ -19,6 +22,12 @@ class UIGameplay : public BaseUI {
   void SetUIEvents() override;
   void OnScreenShown() override;
   void OnScreenHidden() override;
+  void OnScreenRemoved() override;
+
+  bool IsShowingMenuAction() override { return false; }
+  bool categoryFlipStatus(CategoryItemType) override { return false; }
+  void ShowMenuMiniAction(CategoryItemType, IBaseActionObject*, IGeneralObject*) override {}
+  void HideMenuMiniAction() override {}
 };
 
 }  // namespace VelmoFramework

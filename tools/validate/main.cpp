@@ -16,10 +16,12 @@
 #include "engine/assets/templates.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
 #include "src/GameLayers.hpp"
 #include "src/demo.hpp"
 #include "testing/fixture_components.hpp"
 #include "tools/validate/arena_checks.hpp"
+#include "tools/validate/item_checks.hpp"
 
 namespace {
 
@@ -37,6 +39,7 @@ std::vector<std::string> checkTable(const std::filesystem::path& file) {
 constexpr engine::TypeRegistration kRegistrations[] = {
     &engine::fixtures::registerFixtureComponents,  // the templates under assets/Tests
     &demo::registerTypes,                          // assets/Demo
+    &VelmoFramework::testing::RegisterSandboxFixtures,  // assets/Tests/Sandbox
 };
 
 int run(int argc, char** argv) {
@@ -75,6 +78,7 @@ int run(int argc, char** argv) {
       if (const engine::GameObject* proto = library.load(path))
         for (const std::string& msg : tumble_validate::checkArena(path, *proto)) report(msg);
     }
+    for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
   }
 
   // Files checked by their own kind's loader, by name suffix.

@@ -1,0 +1,46 @@
+#include "sandbox/tests/SandboxFixtures.hpp"
+
+#include <system_error>
+
+#include "engine/core/random.hpp"
+#include "engine/core/reflect.hpp"
+#include "framework/TransformExtension.hpp"
+
+namespace VelmoFramework::testing {
+
+namespace fs = std::filesystem;
+
+void LivingFixture::reflect(engine::Reflector<LivingFixture>& r) {
+  r.field("died", &LivingFixture::died)
+      .field("team", &LivingFixture::team)
+      .field("bodyHalfSize", &LivingFixture::bodyHalfSize);
+}
+
+void LivingFixture::EndDrag() {
+  if (initLayer >= 0) TransformExtension::ChangeLayerChilds(transform(), initLayer);
+}
+
+engine::Vec3 LivingFixture::GetRandomPosBody() {
+  engine::Random& rng = engine::rng();
+  return transform().position() + engine::Vec3(rng.floatRange(-bodyHalfSize, bodyHalfSize),
+                                               rng.floatRange(-bodyHalfSize, bodyHalfSize), 0.0f);
+}
+
+void RegisterSandboxFixtures() {
+  static const bool done = [] {
+    engine::TypeRegistry::add<LivingFixture>("LivingFixture");
+    return true;
+  }();
+  (void)done;
+}
+
+SandboxFixtureAssets::SandboxFixtureAssets() {
+  const fs::path game = TUMBLE_ASSETS_DIR;
+  for (const auto& entry : fs::directory_iterator(game)) {
+    if (entry.path().filename() == "dataItems.csv") continue;
+    fs::create_symlink(entry.path(), assets_.root() / entry.path().filename());
+  }
+  fs::create_symlink(game / "Tests" / "Sandbox" / "dataItems.csv", assets_.root() / "dataItems.csv");
+}
+
+}  // namespace VelmoFramework::testing

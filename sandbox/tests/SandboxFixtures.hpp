@@ -1,0 +1,65 @@
+#pragma once
+// Shared by the sandbox's tests and the asset validator: the living fixture the test templates
+// under assets/Tests/Sandbox use, its registration, and an asset root in which those templates'
+// table is the item table.
+#include <filesystem>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "framework/GameEnums.hpp"
+#include "sandbox/ObjectInterfaces.hpp"
+#include "testing/temp_folder.hpp"
+
+namespace VelmoFramework::testing {
+
+// A living thing of one box: it takes the human layer it is given when placed and offers
+// points of its body to aim at.
+class LivingFixture : public engine::Component, public ILiveObject {
+ public:
+  static void reflect(engine::Reflector<LivingFixture>& r);
+
+  bool IsDied() override { return died; }
+  TeamLivingType GetTeamType() override { return team; }
+  // Takes the layer given at spawn, when there was one.
+  void EndDrag() override;
+  void SetInitLayer(int layer) override { initLayer = layer; }
+  // A point within `bodyHalfSize` of its centre, in x and y.
+  engine::Vec3 GetRandomPosBody() override;
+  void LostControll(float timeDelayDead) override { lostControllDelay = timeDelayDead; }
+  void Dead() override { died = true; }
+
+  bool died = false;
+  TeamLivingType team = TeamLivingType::None;
+  float bodyHalfSize = 0.25f;
+  int initLayer = -1;
+  float lostControllDelay = -1.0f;
+};
+
+// Registers LivingFixture by name for templates; once per process is enough.
+void RegisterSandboxFixtures();
+
+// The game's assets seen through a temporary root in which assets/Tests/Sandbox/dataItems.csv
+// is the item table ("dataItems"); everything else is the game's own. The root is in use from
+// construction on and put back when it goes.
+class SandboxFixtureAssets {
+ public:
+  SandboxFixtureAssets();
+  const std::filesystem::path& root() const { return assets_.root(); }
+
+ private:
+  engine::testing::TempAssetRoot assets_;
+};
+
+// Resource paths of the fixture templates.
+namespace fixture {
+inline constexpr const char* kKnife = "Tests/Sandbox/knife";
+inline constexpr const char* kPistol = "Tests/Sandbox/pistol";
+inline constexpr const char* kWood = "Tests/Sandbox/wood";
+inline constexpr const char* kTwoColliders = "Tests/Sandbox/twoColliders";
+inline constexpr const char* kIgnoreChild = "Tests/Sandbox/ignoreChild";
+inline constexpr const char* kHuman = "Tests/Sandbox/human";
+inline constexpr const char* kCreature = "Tests/Sandbox/creature";
+inline constexpr const char* kGroundInWater = "Tests/Sandbox/groundInWater";
+}  // namespace fixture
+
+}  // namespace VelmoFramework::testing

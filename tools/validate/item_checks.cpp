@@ -1,0 +1,93 @@
+#include "tools/validate/item_checks.hpp"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "engine/assets/resources.hpp"
+#include "engine/assets/templates.hpp"
+#include "engine/core/enums.hpp"
+#include "engine/render/renderer.hpp"
+#include "framework/CSVSerializer.hpp"
+#include "framework/GameDataMgr.hpp"
+#include "framework/GameEnums.hpp"
+#include "framework/LayermaskConfig.hpp"
+#include "sandbox/BaseObjectController.hpp"
+
+namespace validate {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ids of the item table nearest to `folder`, at it or above it up to the asset root;
+// none when there is no table on the way.
+class ItemTables {
+ public:
+  const std::set<ObjectID>* idsFor(const fs::path& folder) {
+    const fs::path root = fs::weakly_canonical(engine::Resources::root());
+    for (fs::path at = fs::weakly_canonical(folder);; at = at.parent_path()) {
+      const fs::path table = at / "dataItems.csv";
+      std::error_code ec;
+      if (fs::is_regular_file(table, ec)) return &read(table);
+      if (at == root || at == at.parent_path()) return nullptr;
+    }
+  }
+
+ private:
+  const std::set<ObjectID>& read(const fs::path& table) {
+    auto it = tables_.find(table);
+    if (it != tables_.end()) return it->second;
+    std::set<ObjectID> ids;
+    if (std::optional<std::string> text = engine::readFileBytes(table)) {
+      VelmoFramework::CsvReport report;  // the table's own problems are the table check's
+      for (const auto& row : VelmoFramework::CSVSerializer::Deserialize<VelmoFramework::DataWeapon>(*text, &report))
+        ids.insert(row.id);
+    }
+    return tables_.emplace(table, std::move(ids)).first->second;
+  }
+
+  std::map<fs::path, std::set<ObjectID>> tables_;
+};
+
+std::string objectPath(const engine::GameObject& root, const engine::GameObject& o) {
+  std::string path;
+  for (const engine::GameObject* at = &o; at && at != &root; at = at->parent())
+    path = path.empty() ? at->name() : at->name() + "/" + path;
+  return path.empty() ? root.name() : root.name() + "/" + path;
+}
+
+}  // namespace
+
+std::vector<std::string> checkItemTemplates(const std::vector<std::string>& templates,
+                                            engine::TemplateLibrary& library) {
+  std::vector<std::string> out;
+  ItemTables tables;
+  for (const std::string& path : templates) {
+    const engine::GameObject* root = library.load(path);
+    if (!root) continue;  // the template check reports why
+    const auto* item = root->getComponent<VelmoFramework::BaseObjectController>();
+    if (!item) continue;
+    const std::string where = path + ": " + root->name();
+
+    const fs::path file = engine::Resources::find(path, engine::AssetKind::Template);
+    const std::set<ObjectID>* ids = tables.idsFor(file.parent_path());
+    const std::string id(engine::enumName(item->objectID));
+    if (!ids) out.push_back(where + ": no item table at or above the template for objectID " + id);
+    else if (!ids->contains(item->objectID)) out.push_back(where + ": objectID " + id + " has no item row");
+
+    if ((VelmoFramework::LayermaskConfig::maskCanSelect & (1u << root->layer())) == 0)
+      out.push_back(where + ": layer " + std::to_string(root->layer()) + " is not one a touch can select");
+
+    for (const engine::Renderer* r : root->getComponentsInChildren<engine::Renderer>(true)) {
+      bool hasColor = !r->sharedMaterials().empty();
+      for (const auto& m : r->sharedMaterials()) hasColor = hasColor && m && m->hasProperty("_Color");
+      if (!hasColor) out.push_back(path + ": " + objectPath(*root, r->gameObject()) + ": a renderer without \"_Color\"");
+    }
+  }
+  return out;
+}
+
+}  // namespace validate
