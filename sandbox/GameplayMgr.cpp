@@ -161,11 +161,11 @@ void GameplayMgr::EnterGame(int indexMap) {
       DrawBounds(all, engine::Color(1.0f, 0.0f, 0.0f, 1.0f), 600.0f);
     }
     if (MapController* bounds = arena->getComponent<MapController>()) {
-      minBoundMap = bounds->minBound;
-      maxBoundMap = bounds->maxBound;
+      minBoundMap = bounds->GetMinBoundMap();
+      maxBoundMap = bounds->GetMaxBoundMap();
       if (debugDrawBounds)
         DrawBounds(engine::Bounds(engine::Vec3(0.0f, (maxBoundMap.y + minBoundMap.y) * 0.5f, 0.0f),
-                                  engine::Vec3(bounds->length, bounds->height, bounds->width)),
+                                  engine::Vec3(bounds->GetLength(), bounds->GetHeight(), bounds->GetWidth())),
                    engine::Color(0.0f, 1.0f, 0.0f, 1.0f), 600.0f);
     } else {
       engine::log::error("GameplayMgr: the arena has no MapController", arena);

@@ -305,8 +305,8 @@ TEST_F(StartUpTest, HomeAndPlaySwapTheCanvasPairsAndTheScreens) {
     ASSERT_TRUE(root.gameplayMgr->goMap);
     EXPECT_EQ(root.gameplayMgr->goMap->name(), "map1 (1)");  // the pooled copy is reused
     EXPECT_TRUE(root.gameplayMgr->goMap->activeInHierarchy());
-    EXPECT_FLOAT_EQ(root.gameplayMgr->minBoundMap.x, -22.0f);
-    EXPECT_FLOAT_EQ(root.gameplayMgr->maxBoundMap.y, 20.0f);
+    EXPECT_FLOAT_EQ(root.gameplayMgr->minBoundMap.x, -20.0f);
+    EXPECT_FLOAT_EQ(root.gameplayMgr->maxBoundMap.y, 15.0f);
     EXPECT_EQ(root.gameplayMgr->layerHumanAvailables.size(), 13u);
     run.Frames(10);
 

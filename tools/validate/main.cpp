@@ -20,6 +20,7 @@
 #include "src/GameLayers.hpp"
 #include "src/demo.hpp"
 #include "testing/fixture_components.hpp"
+#include "tools/validate/arena_checks.hpp"
 #include "tools/validate/item_checks.hpp"
 
 namespace {
@@ -70,8 +71,13 @@ int run(int argc, char** argv) {
   {
     engine::Scene scene;
     auto& library = engine::TemplateLibrary::of(scene);
-    for (const std::string& path : templates)
-      for (const std::string& msg : library.check(path)) report(msg);
+    for (const std::string& path : templates) {
+      const std::vector<std::string> loadProblems = library.check(path);
+      for (const std::string& msg : loadProblems) report(msg);
+      if (!loadProblems.empty()) continue;
+      if (const engine::GameObject* proto = library.load(path))
+        for (const std::string& msg : tumble_validate::checkArena(path, *proto)) report(msg);
+    }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
   }
 
