@@ -15,7 +15,9 @@
 #include "framework/GameDataMgr.hpp"
 #include "framework/LayermaskConfig.hpp"
 #include "framework/PopupMgr.hpp"
+#include "framework/PrefabsMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "framework/SimplePool.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/FakeGameplayHud.hpp"
@@ -284,4 +286,22 @@ TEST_F(ArenaSpawn, SavedRecords) {
   EXPECT_EQ(human->layer(), full[0]);
   EXPECT_EQ(mgr->layerHumanAvailables.size(), 12u);
   EXPECT_EQ(mgr->allObjects.size(), 2u);
+}
+
+TEST_F(ArenaSpawn, EachSpawnShowsTheEffectWhichReturnsToItsPool) {
+  GameObject* effect = run->root().prefabMgr->GetPrefab(PrefabName::EffectSpawnItem);
+  ASSERT_NE(effect, nullptr);
+  const Vec3 at = Open(3);
+  ASSERT_NE(Drop(ObjectID::Pistol, at), nullptr);
+  GameObject* puff = SimplePool::GetLastActiveobj(effect);
+  ASSERT_NE(puff, nullptr);
+  EXPECT_TRUE(puff->activeSelf());
+  EXPECT_EQ(puff->transform().position(), at);
+  run->Frames(5 * 16);
+  EXPECT_FALSE(puff->activeSelf());
+  // A refused living drop still shows it.
+  mgr->layerHumanAvailables.clear();
+  EXPECT_EQ(Drop(ObjectID::TomatoMan, Open(6)), nullptr);
+  EXPECT_EQ(SimplePool::GetLastActiveobj(effect), puff);
+  EXPECT_TRUE(puff->activeSelf());
 }
