@@ -67,7 +67,8 @@ void BM_TapSpawnWith200Registered(benchmark::State& state) {
   g.mgr->ResetGame();
   g.run->scene().flushDestroyed();
 }
-BENCHMARK(BM_TapSpawnWith200Registered)->Unit(benchmark::kMillisecond);
+// Fixed counts: the paused set-up of each iteration would otherwise stretch the run.
+BENCHMARK(BM_TapSpawnWith200Registered)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(9);
 
 void BM_ClearEverything200(benchmark::State& state) {
   Game& g = TheGame();
@@ -82,7 +83,7 @@ void BM_ClearEverything200(benchmark::State& state) {
   }
   g.mgr->ResetGame();
 }
-BENCHMARK(BM_ClearEverything200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearEverything200)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
 
 void BM_EnterGameResetGameOnMap1(benchmark::State& state) {
   Game& g = TheGame();
@@ -94,7 +95,7 @@ void BM_EnterGameResetGameOnMap1(benchmark::State& state) {
     g.mgr->ResetGame();
   }
 }
-BENCHMARK(BM_EnterGameResetGameOnMap1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterGameResetGameOnMap1)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 }  // namespace
 
