@@ -336,11 +336,14 @@ void GameplayMgr::SpawnItemAtPos(const engine::Vec3& pos) {
   GameMgr* root = GameMgr::instance();
   const ObjectID id = itemSelected;
   const std::string idName(engine::enumName(id));
+  engine::GameObject* effect = nullptr;
   try {
-    if (root && root->prefabMgr) SimplePool::Spawn(root->prefabMgr->GetPrefab(PrefabName::EffectSpawnItem), pos, kNoRotation);
-  } catch (const std::exception& e) {
-    engine::log::error(std::string("GameplayMgr: no spawn effect: ") + e.what());
+    if (root && root->prefabMgr) effect = root->prefabMgr->GetPrefab(PrefabName::EffectSpawnItem);
+  } catch (const std::exception&) {
+    effect = nullptr;
   }
+  if (effect) SimplePool::Spawn(effect, pos, kNoRotation);
+  else engine::log::warn("GameplayMgr: no spawn effect template");
   AnalyticsLogMgr::LogAnalyticsEvent("DropItem", {{"ItemId", idName}});
   auto toast = [&](const std::string& text) {
     if (root && root->popupMgr) root->popupMgr->ShowPopupText(text, CanvasType::CanvasPopupGeneral);
@@ -606,13 +609,13 @@ engine::Transform* NearestLiving(const std::vector<engine::Ref<engine::GameObjec
 
 }  // namespace
 
-engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarget, float radius,
+engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarget, float searchRadius,
                                                       engine::GameObject* excludeObj, bool isLiving, bool isFront) {
   if (!trTarget) return nullptr;
   const engine::Vec3 from = trTarget->position();
   const float facing = trTarget->localScale().x;
   return NearestLiving(
-      livingObjects, from, radius, excludeObj,
+      livingObjects, from, searchRadius, excludeObj,
       [&](engine::GameObject* go, ILiveObject* live) {
         if (isLiving && live && live->IsDied()) return false;
         return !isFront || (go->transform().position().x - from.x) * facing > 0.0f;
@@ -620,13 +623,13 @@ engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarge
       [&](const engine::Vec3& at) { return engine::distance(at, from); });
 }
 
-engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarget, float radius,
+engine::Transform* GameplayMgr::FindNearestLiveObject(engine::Transform* trTarget, float searchRadius,
                                                       engine::GameObject* excludeObj, TeamLivingType originTeam,
                                                       bool isLiving) {
   if (!trTarget) return nullptr;
   const engine::Vec3 from = trTarget->position();
   return NearestLiving(
-      livingObjects, from, radius, excludeObj,
+      livingObjects, from, searchRadius, excludeObj,
       [&](engine::GameObject*, ILiveObject* live) {
         if (isLiving && live && live->IsDied()) return false;
         return originTeam == TeamLivingType::None || !live || live->GetTeamType() != originTeam;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/physics/collider.hpp"
+#include "engine/physics/joint.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/LayermaskConfig.hpp"
@@ -72,9 +74,7 @@ TEST_F(Map1Rays, MainCameraRaysMeetAColliderAtEveryZoomAndPanPosition) {
 }
 
 TEST_F(Map1Rays, StaticCameraDefaultRaysMeetTheBackWallWithin100) {
-  engine::GameObject* holder = run.Root("Static Camera");
-  ASSERT_NE(holder, nullptr);
-  engine::Camera* stat = holder->getComponent<engine::Camera>();
+  engine::Camera* stat = run.root().gameplayMgr->camStatic.get();
   ASSERT_NE(stat, nullptr);
   EXPECT_FALSE(stat->enabled());  // it turns points into rays and draws nothing
   engine::Camera* cam = run.root().gameplayMgr->mainCam.get();
@@ -91,6 +91,27 @@ TEST_F(Map1Rays, StaticCameraDefaultRaysMeetTheBackWallWithin100) {
       EXPECT_EQ(hit.object, map->back.get());
     });
   }
+}
+
+// The scene's drag joint waits switched off: a kinematic body without gravity or collider,
+// free to turn, anchored where it is pressed and pulled by its linear drives.
+TEST_F(Map1Rays, TheDragJointWaitsInactiveWithFreeAngularMotionAndLinearDrives) {
+  engine::ConfigurableJoint* joint = run.root().gameplayMgr->configJointObj.get();
+  ASSERT_NE(joint, nullptr);
+  EXPECT_FALSE(joint->gameObject().activeSelf());
+  auto* body = joint->gameObject().getComponent<engine::RigidBody>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->isKinematic());
+  EXPECT_FALSE(body->useGravity());
+  EXPECT_EQ(joint->gameObject().getComponent<engine::Collider>(), nullptr);
+  EXPECT_TRUE(joint->autoConfigureConnectedAnchor());
+  for (int axis = 3; axis < 6; ++axis) EXPECT_EQ(joint->motion(axis), engine::JointMotion::Free) << axis;
+  EXPECT_GT(joint->xDrive().positionSpring, 0.0f);
+  EXPECT_GT(joint->yDrive().positionSpring, 0.0f);
+  EXPECT_GT(joint->zDrive().positionSpring, 0.0f);
+  const engine::Vec3 margin = run.root().gameplayMgr->offSetCamFOVSize;
+  EXPECT_NEAR(margin.x, 11.8f, 0.5f);  // half the view at field of view 25
+  EXPECT_NEAR(margin.y, 6.65f, 0.5f);
 }
 
 struct GroundCast {
@@ -133,6 +154,6 @@ TEST_P(Map1GroundCasts, MeetNothingInTheOpenAndTheFloorOrAWallInsideThem) {
 INSTANTIATE_TEST_SUITE_P(Spawn, Map1GroundCasts,
                          ::testing::Values(GroundCast{"InputFromMinus15Over20", -15.0f, 20.0f},
                                            GroundCast{"SpawnFromMinus20Over21", -20.0f, 21.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

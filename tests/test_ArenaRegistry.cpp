@@ -48,8 +48,8 @@ TEST_F(ArenaRegistry, EnteringAndLeavingPlay) {
   EXPECT_EQ(arena->transform().position(), engine::Vec3(0.0f));
   const MapController* map = arena->getComponent<MapController>();
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(mgr->minBoundMap, map->minBoundMap);
-  EXPECT_EQ(mgr->maxBoundMap, map->maxBoundMap);
+  EXPECT_EQ(mgr->minBoundMap, map->GetMinBoundMap());
+  EXPECT_EQ(mgr->maxBoundMap, map->GetMaxBoundMap());
   EXPECT_TRUE(mgr->corouInputAction.running());
   EXPECT_EQ(counter->resets, 1);  // entering resets first
 

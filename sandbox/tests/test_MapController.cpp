@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, ShippedArena,
                          ::testing::Values(ArenaCase{"Maps/map1", 40.0f, 20.0f}, ArenaCase{"Maps/map2", 40.0f, 20.0f},
                                            ArenaCase{"Maps/map3", 40.0f, 20.0f}, ArenaCase{"Maps/map4", 40.0f, 20.0f},
                                            ArenaCase{"Maps/map5", 40.0f, 20.0f}),
-                         [](const auto& info) { return "Map" + std::to_string(info.index + 1); });
+                         [](const auto& c) { return "Map" + std::to_string(c.index + 1); });
 
 // Walls nested under scaled and moved parents:
 // the bounds follow world positions and world extents, and the lookup reaches any depth.

@@ -1,0 +1,102 @@
+// The arena registry's costs inside the running game (headless, Map1, the sandbox's fixture
+// items as the item table): a tap spawn with 200 items registered, clearing 200 items through
+// the end-of-frame teardown, and entering play then leaving it with the arena from its pool.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
+#include "framework/SceneMgr.hpp"
+#include "sandbox/GameplayMgr.hpp"
+#include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
+#include "tests/game_fixture.hpp"
+
+namespace {
+
+using namespace VelmoFramework;
+using engine::Vec3;
+
+constexpr int kRegistered = 200;
+
+// One game for the whole program, in play on Map1.
+struct Game {
+  Game() {
+    testing::RegisterSandboxFixtures();
+    run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
+    run->StartToHome();
+    run->root().sceneMgr->LoadGameplay();
+    run->Frames(2);
+    mgr = run->root().gameplayMgr.get();
+  }
+  // Fills the registry with saved-record pieces of wood spread over the arena's back rows.
+  void Register(int n) {
+    for (int i = 0; i < n; ++i) {
+      const Vec3 at(mgr->minBoundMap.x + 1.0f + 0.5f * float(i % 60), mgr->minBoundMap.y + 6.0f + 0.6f * float(i / 60),
+                    0.0f);
+      mgr->SpawnItemAtPos(ModelObjectData{"Wood", "Wood", at, Vec3(0.0f), Vec3(0.3f)});
+    }
+  }
+  testing::SandboxFixtureAssets assets;
+  testing::TempDataDir data;
+  std::unique_ptr<testing::GameRun> run;
+  GameplayMgr* mgr = nullptr;
+};
+
+Game& TheGame() {
+  static Game game;
+  return game;
+}
+
+void BM_TapSpawnWith200Registered(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  g.Register(kRegistered);
+  const Vec3 tap(0.0f, g.mgr->minBoundMap.y + 2.0f, 0.0f);
+  for (auto _ : state) {
+    g.mgr->ClickItem(CategoryItemType::Material, ObjectID::Wood);
+    g.mgr->SpawnItemAtPos(tap);
+    state.PauseTiming();
+    engine::GameObject* spawned = g.mgr->allObjects.back().first.get();
+    g.mgr->RemoveObjectToList(spawned);
+    g.run->scene().destroyImmediate(spawned);
+    state.ResumeTiming();
+  }
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+// Fixed counts: the paused set-up of each iteration would otherwise stretch the run.
+BENCHMARK(BM_TapSpawnWith200Registered)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(9);
+
+void BM_ClearEverything200(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.Register(kRegistered);
+    state.ResumeTiming();
+    g.mgr->ClearEverything();
+    g.run->scene().flushDestroyed();
+  }
+  g.mgr->ResetGame();
+}
+BENCHMARK(BM_ClearEverything200)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
+
+void BM_EnterGameResetGameOnMap1(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));  // the arena's first copy is built here
+  g.mgr->ResetGame();
+  for (auto _ : state) {
+    g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+    g.mgr->ResetGame();
+  }
+}
+BENCHMARK(BM_EnterGameResetGameOnMap1)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+}  // namespace
+
+BENCHMARK_MAIN();
