@@ -22,10 +22,17 @@ void AdsMgr::RequestAds(AdsNetwork network, AdsType type, AdditionAdsType additi
   BaseAds* ads = Adapter(network);
   if (!ads) return;
   switch (type) {
-    case AdsType::Banner: ads->RequestBanner(addition); break;
-    case AdsType::Interstitial: ads->RequestInterstitial(addition); break;
-    case AdsType::RewardVideo: ads->RequestRewardvideo(addition); break;
-    default: break;
+    case AdsType::Banner:
+      ads->RequestBanner(addition);
+      break;
+    case AdsType::Interstitial:
+      ads->RequestInterstitial(addition);
+      break;
+    case AdsType::RewardVideo:
+      ads->RequestRewardvideo(addition);
+      break;
+    default:
+      break;
   }
 }
 
@@ -35,11 +42,20 @@ void AdsMgr::ShowAds(AdsNetwork network, AdsType type, AdditionAdsType addition,
   BaseAds* ads = Adapter(network);
   if (!ads) return;
   switch (type) {
-    case AdsType::Banner: ads->ShowBanner(addition); break;
-    case AdsType::Interstitial: ads->ShowInterstitial(addition, std::move(callinterClose)); break;
-    case AdsType::RewardVideo: ads->ShowRewardvideo(addition, std::move(callbackReward)); break;
-    case AdsType::OpenApp: ads->ShowOpenApp(addition); break;
-    default: break;
+    case AdsType::Banner:
+      ads->ShowBanner(addition);
+      break;
+    case AdsType::Interstitial:
+      ads->ShowInterstitial(addition, std::move(callinterClose));
+      break;
+    case AdsType::RewardVideo:
+      ads->ShowRewardvideo(addition, std::move(callbackReward));
+      break;
+    case AdsType::OpenApp:
+      ads->ShowOpenApp(addition);
+      break;
+    default:
+      break;
   }
 }
 
@@ -51,11 +67,16 @@ bool AdsMgr::CheckAdsLoaded(AdsNetwork network, AdsType type, AdditionAdsType ad
   const BaseAds* ads = Adapter(network);
   if (!ads) return false;
   switch (type) {
-    case AdsType::Banner: return ads->IsBannerLoaded(addition);
-    case AdsType::Interstitial: return ads->IsInterstitialLoaded(addition);
-    case AdsType::RewardVideo: return ads->IsRewardVideoLoaded(addition);
-    case AdsType::OpenApp: return ads->IsOpenAppLoaded(addition);
-    default: return false;
+    case AdsType::Banner:
+      return ads->IsBannerLoaded(addition);
+    case AdsType::Interstitial:
+      return ads->IsInterstitialLoaded(addition);
+    case AdsType::RewardVideo:
+      return ads->IsRewardVideoLoaded(addition);
+    case AdsType::OpenApp:
+      return ads->IsOpenAppLoaded(addition);
+    default:
+      return false;
   }
 }
 

@@ -30,8 +30,8 @@ engine::AudioSource* AudioMgr::CreateInstance(SoundID soundId) {
     return nullptr;
   }
   // Built inactive, so a source that plays on enable stays quiet until asked.
-  engine::GameObject* obj = scene_->instantiate(*proto, engine::Vec3(0.0f), engine::Quat(1.0f, 0.0f, 0.0f, 0.0f),
-                                                &scene_->storage());
+  engine::GameObject* obj =
+      scene_->instantiate(*proto, engine::Vec3(0.0f), engine::Quat(1.0f, 0.0f, 0.0f, 0.0f), &scene_->storage());
   obj->setActive(false);
   obj->setParent(nullptr, true);
   auto* source = obj->getComponentInChildren<engine::AudioSource>(true);
@@ -70,9 +70,10 @@ void AudioMgr::PlaySound(SoundID soundId, bool ignoreDuplicate) {
   // Game time: a copy whose time runs out during a pause goes back when play resumes.
   engine::Ref<engine::GameObject> ref(copy);
   scene_->tweens()
-      .delayedCall(kept->clipLength(), [ref] {
-        if (ref) SimplePool::Despawn(ref.get(), false);
-      })
+      .delayedCall(kept->clipLength(),
+                   [ref] {
+                     if (ref) SimplePool::Despawn(ref.get(), false);
+                   })
       .clock(engine::TweenClock::Game)
       .target(copy);
 }

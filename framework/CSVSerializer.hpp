@@ -44,7 +44,9 @@ constexpr CsvField<T, M> MakeCsvField(std::string_view name, M T::*member) {
 }
 
 template <class T>
-concept CsvRecord = std::default_initializable<T> && requires { T::CsvFields(); };
+concept CsvRecord = std::default_initializable<T> && requires {
+  T::CsvFields();
+};
 
 // Collects the problems found while one table is read.
 struct CsvReport {
@@ -98,8 +100,7 @@ class CSVSerializer {
 
   // One record from one row; `row` is the row's index in the table, for messages.
   template <CsvRecord T>
-  static T Create(const Row& cells, const ColumnTable& columns, CsvReport* report = nullptr,
-                  std::size_t row = 0);
+  static T Create(const Row& cells, const ColumnTable& columns, CsvReport* report = nullptr, std::size_t row = 0);
 
   // Converts one cell into one field. An empty cell leaves the field alone. False, with the
   // reason in *error, when the cell does not convert; the field is then unchanged.
@@ -110,14 +111,11 @@ class CSVSerializer {
   // id cell (trailing blanks removed) is the field's name. A field without a row logs
   // "Miss <name>" at information level.
   template <CsvRecord T>
-  static T DeserializeIdValue(std::string_view text, int idColumn, int valueColumn,
-                              CsvReport* report = nullptr);
+  static T DeserializeIdValue(std::string_view text, int idColumn, int valueColumn, CsvReport* report = nullptr);
   template <CsvRecord T>
-  static T DeserializeIdValue(const std::vector<Row>& rows, int idColumn, int valueColumn,
-                              CsvReport* report = nullptr);
+  static T DeserializeIdValue(const std::vector<Row>& rows, int idColumn, int valueColumn, CsvReport* report = nullptr);
   template <CsvRecord T>
-  static T CreateIdValue(const std::vector<Row>& rows, int idColumn, int valueColumn,
-                         CsvReport* report = nullptr);
+  static T CreateIdValue(const std::vector<Row>& rows, int idColumn, int valueColumn, CsvReport* report = nullptr);
 
   // The header text with everything but ASCII letters and digits removed, A-Z lowered.
   static std::string NormalizeHeader(std::string_view text);
@@ -288,8 +286,7 @@ T CSVSerializer::DeserializeIdValue(std::string_view text, int idColumn, int val
 }
 
 template <CsvRecord T>
-T CSVSerializer::DeserializeIdValue(const std::vector<Row>& rows, int idColumn, int valueColumn,
-                                    CsvReport* report) {
+T CSVSerializer::DeserializeIdValue(const std::vector<Row>& rows, int idColumn, int valueColumn, CsvReport* report) {
   return CreateIdValue<T>(rows, idColumn, valueColumn, report);
 }
 

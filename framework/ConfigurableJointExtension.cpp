@@ -15,8 +15,7 @@ engine::Quat ConfigurableJointExtensions::JointFrame(const engine::Vec3& axis, c
   return engine::lookRotation(forward, up);
 }
 
-engine::Quat ConfigurableJointExtensions::TargetRotationFor(const engine::Vec3& axis,
-                                                            const engine::Vec3& secondaryAxis,
+engine::Quat ConfigurableJointExtensions::TargetRotationFor(const engine::Vec3& axis, const engine::Vec3& secondaryAxis,
                                                             const engine::Quat& target, const engine::Quat& start,
                                                             bool worldSpace) {
   const engine::Quat j = JointFrame(axis, secondaryAxis);

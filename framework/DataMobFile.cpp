@@ -49,7 +49,8 @@ std::shared_ptr<DataMobFile> ReadDataMobFile(std::string_view text, std::string*
     }
     auto record = std::make_shared<DataMobFile>();
     if (const auto it = json->find("idItem"); it != json->end() && !ReadId(*it, record->idItem, error)) return nullptr;
-    if (const auto it = json->find("itemName"); it != json->end() && !ReadText(*it, "itemName", record->itemName, error))
+    if (const auto it = json->find("itemName");
+        it != json->end() && !ReadText(*it, "itemName", record->itemName, error))
       return nullptr;
     if (!IsMobTemplate(record->idItem)) {
       Fail(error, "template " + std::string(engine::enumName(record->idItem)) + " holds no mod item");

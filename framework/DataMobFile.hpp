@@ -22,8 +22,7 @@ struct DataMobFile {
 
 // True for the templates a mod can be made from: the three plain humans and the shotgun.
 constexpr bool IsMobTemplate(ObjectID id) {
-  return id == ObjectID::TomatoMan || id == ObjectID::PlasticMan || id == ObjectID::MetalMan ||
-         id == ObjectID::Shotgun;
+  return id == ObjectID::TomatoMan || id == ObjectID::PlasticMan || id == ObjectID::MetalMan || id == ObjectID::Shotgun;
 }
 
 // Reads one mod file's text. Null, with the reason in *error, when the text is not a JSON

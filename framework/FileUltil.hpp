@@ -32,8 +32,7 @@ class FileUltil {
 
   // The whole text (a leading UTF-8 byte-order mark dropped) or the whole content. `cap`
   // bounds the size; a larger file fails unread.
-  static std::optional<std::string> ReadFile(const std::string& pathfile,
-                                             std::uintmax_t cap = engine::files::kNoCap,
+  static std::optional<std::string> ReadFile(const std::string& pathfile, std::uintmax_t cap = engine::files::kNoCap,
                                              std::string* error = nullptr);
   static std::optional<std::vector<std::uint8_t>> ReadFileByte(const std::string& pathfile,
                                                                std::uintmax_t cap = engine::files::kNoCap,

@@ -4,36 +4,56 @@ namespace VelmoFramework {
 
 std::span<const ActionObjectType> GameConfig::ActionsOfCategory(CategoryItemType category) {
   switch (category) {
-    case CategoryItemType::Living: return actionLiving;
-    case CategoryItemType::Stabbing: return actionStabbing;
-    case CategoryItemType::FireArm: return actionFireArm;
-    case CategoryItemType::Explosive: return actionExplosive;
-    case CategoryItemType::Material: return actionMaterial;
-    case CategoryItemType::Chemical: return actionChemical;
-    case CategoryItemType::Vehicle: return actionVehicle;
-    case CategoryItemType::Clothes: return actionClothes;
-    case CategoryItemType::Mechanics: return actionMechanics;
+    case CategoryItemType::Living:
+      return actionLiving;
+    case CategoryItemType::Stabbing:
+      return actionStabbing;
+    case CategoryItemType::FireArm:
+      return actionFireArm;
+    case CategoryItemType::Explosive:
+      return actionExplosive;
+    case CategoryItemType::Material:
+      return actionMaterial;
+    case CategoryItemType::Chemical:
+      return actionChemical;
+    case CategoryItemType::Vehicle:
+      return actionVehicle;
+    case CategoryItemType::Clothes:
+      return actionClothes;
+    case CategoryItemType::Mechanics:
+      return actionMechanics;
     case CategoryItemType::Power:
     case CategoryItemType::Tool:
-    case CategoryItemType::Weather: break;
+    case CategoryItemType::Weather:
+      break;
   }
   return {};
 }
 
 std::span<const ActionObjectType> GameConfig::MiniActionsOfCategory(CategoryItemType category) {
   switch (category) {
-    case CategoryItemType::Living: return miniActionLiving;
-    case CategoryItemType::Stabbing: return miniActionStabbing;
-    case CategoryItemType::FireArm: return miniActionFireArm;
-    case CategoryItemType::Explosive: return miniActionExplosive;
-    case CategoryItemType::Material: return miniActionMaterial;
-    case CategoryItemType::Chemical: return miniActionChemical;
-    case CategoryItemType::Vehicle: return miniActionVehicle;
-    case CategoryItemType::Clothes: return miniActionClothes;
-    case CategoryItemType::Mechanics: return miniActionMechanics;
+    case CategoryItemType::Living:
+      return miniActionLiving;
+    case CategoryItemType::Stabbing:
+      return miniActionStabbing;
+    case CategoryItemType::FireArm:
+      return miniActionFireArm;
+    case CategoryItemType::Explosive:
+      return miniActionExplosive;
+    case CategoryItemType::Material:
+      return miniActionMaterial;
+    case CategoryItemType::Chemical:
+      return miniActionChemical;
+    case CategoryItemType::Vehicle:
+      return miniActionVehicle;
+    case CategoryItemType::Clothes:
+      return miniActionClothes;
+    case CategoryItemType::Mechanics:
+      return miniActionMechanics;
     case CategoryItemType::Power:
     case CategoryItemType::Tool:
-    case CategoryItemType::Weather: break;
+    case CategoryItemType::Weather:
+      break;
   }
   return {};
 }

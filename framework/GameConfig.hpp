@@ -70,33 +70,32 @@ class GameConfig {
   // --- Action lists by category ------------------------------------------------------
   // The full list fills the action menu of a selected object, the mini list the bar shown
   // while it is held. Power, Tool and Weather have none; no list holds Record or Crawl.
-  static constexpr std::array actionLiving{A::Active, A::AutoAttack, A::Controll, A::ChangeGravity, A::Flip,
-                                           A::Resize, A::CameraFollow, A::SetTeam, A::Freeze, A::Clean,
-                                           A::Walk, A::Sit, A::CleanAnim};
+  static constexpr std::array actionLiving{A::Active, A::AutoAttack,   A::Controll, A::ChangeGravity, A::Flip,
+                                           A::Resize, A::CameraFollow, A::SetTeam,  A::Freeze,        A::Clean,
+                                           A::Walk,   A::Sit,          A::CleanAnim};
   static constexpr std::array miniActionLiving{A::Freeze};
   static constexpr std::array actionStabbing{A::Active, A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                             A::Flip, A::Resize, A::Clean};
+                                             A::Flip,   A::Resize, A::Clean};
   static constexpr std::array miniActionStabbing{A::Active, A::Freeze, A::QuickHoldWeapon};
-  static constexpr std::array actionFireArm{A::Active, A::AutoAim, A::Freeze, A::ChangeGravity,
-                                            A::CameraFollow, A::Flip, A::Resize, A::Clean};
+  static constexpr std::array actionFireArm{A::Active,       A::AutoAim, A::Freeze, A::ChangeGravity,
+                                            A::CameraFollow, A::Flip,    A::Resize, A::Clean};
   static constexpr std::array miniActionFireArm{A::Active, A::AutoAim, A::Freeze, A::QuickHoldWeapon};
   static constexpr std::array actionExplosive{A::Active, A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                              A::Flip, A::Resize, A::Clean};
+                                              A::Flip,   A::Resize, A::Clean};
   static constexpr std::array miniActionExplosive{A::Active, A::Freeze};
   static constexpr std::array actionMaterial{A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                             A::Flip, A::Resize, A::Clean};
+                                             A::Flip,   A::Resize,        A::Clean};
   static constexpr std::array miniActionMaterial{A::Freeze};
   static constexpr std::array actionChemical{A::Active, A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                             A::Flip, A::Resize, A::Clean};
+                                             A::Flip,   A::Resize, A::Clean};
   static constexpr std::array miniActionChemical{A::Active, A::Freeze};
   static constexpr std::array actionVehicle{A::Active, A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                            A::Flip, A::Resize, A::Clean};
+                                            A::Flip,   A::Resize, A::Clean};
   static constexpr std::array miniActionVehicle{A::Active, A::Freeze};
-  static constexpr std::array actionClothes{A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                            A::Flip, A::Resize, A::Clean};
+  static constexpr std::array actionClothes{A::Freeze, A::ChangeGravity, A::CameraFollow, A::Flip, A::Resize, A::Clean};
   static constexpr std::array miniActionClothes{A::Freeze};
   static constexpr std::array actionMechanics{A::Active, A::Freeze, A::ChangeGravity, A::CameraFollow,
-                                              A::Flip, A::Resize, A::Clean};
+                                              A::Flip,   A::Resize, A::Clean};
   static constexpr std::array miniActionMechanics{A::Active, A::Freeze};
 
   // The lists above by category; empty for Power, Tool and Weather. The spans view the

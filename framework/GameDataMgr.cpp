@@ -33,9 +33,9 @@ std::optional<std::vector<T>> ReadTable(std::string_view path, CsvReport& report
 }
 
 constexpr CategoryItemType kCategoriesWithActions[] = {
-    CategoryItemType::Living,   CategoryItemType::Stabbing, CategoryItemType::FireArm,
+    CategoryItemType::Living,    CategoryItemType::Stabbing, CategoryItemType::FireArm,
     CategoryItemType::Explosive, CategoryItemType::Material, CategoryItemType::Chemical,
-    CategoryItemType::Vehicle,  CategoryItemType::Clothes,  CategoryItemType::Mechanics,
+    CategoryItemType::Vehicle,   CategoryItemType::Clothes,  CategoryItemType::Mechanics,
 };
 
 // Hidden temporaries of atomic writes that never reached their rename.
@@ -276,7 +276,7 @@ int GameDataMgr::LoadDataMob(const std::string& folder) {
   // Before start-up sets the folder, or before the first mod is saved, there is nothing to read.
   if (folder.empty() || !files::exists(folder)) return 0;
   files::ListOptions options;
-  options.includeHidden = true;  // a mod with an empty name is stored as ".tumblemob"
+  options.includeHidden = true;   // a mod with an empty name is stored as ".tumblemob"
   options.includeSpecial = true;  // a pipe or device among them is refused by name below
   std::string error;
   const std::optional<std::vector<files::Path>> entries = files::list(folder, options, &error);

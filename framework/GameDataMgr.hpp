@@ -72,12 +72,11 @@ struct DataAction {
   float angleOfCircle = 0.0f;  // degrees, for outer-ring buttons
 
   static constexpr auto CsvFields() {
-    return std::make_tuple(MakeCsvField("actionId", &DataAction::actionId), MakeCsvField("name", &DataAction::name),
-                           MakeCsvField("spritePath", &DataAction::spritePath),
-                           MakeCsvField("category", &DataAction::category),
-                           MakeCsvField("isTwoState", &DataAction::isTwoState),
-                           MakeCsvField("isOfRound2", &DataAction::isOfRound2),
-                           MakeCsvField("angleOfCircle", &DataAction::angleOfCircle));
+    return std::make_tuple(
+        MakeCsvField("actionId", &DataAction::actionId), MakeCsvField("name", &DataAction::name),
+        MakeCsvField("spritePath", &DataAction::spritePath), MakeCsvField("category", &DataAction::category),
+        MakeCsvField("isTwoState", &DataAction::isTwoState), MakeCsvField("isOfRound2", &DataAction::isOfRound2),
+        MakeCsvField("angleOfCircle", &DataAction::angleOfCircle));
   }
 };
 

@@ -217,7 +217,8 @@ engine::Vec2i GameMgr::ResolutionFor(int width, int height, float p) {
 void GameMgr::Setresolution(float percentDefResolution) {
   // The app's loop paces itself to the target rate; the window is left as the user sized it
   // and only the internal render size follows the rule.
-  if (context_ && context_->services().host.setTargetFrameRate) context_->services().host.setTargetFrameRate(kTargetFrameRate);
+  if (context_ && context_->services().host.setTargetFrameRate)
+    context_->services().host.setTargetFrameRate(kTargetFrameRate);
   const engine::Vec2i window = engine::Screen::windowSize();
   const engine::Vec2i size = ResolutionFor(window.x, window.y, percentDefResolution);
   engine::Screen::setSize(size.x, size.y);
@@ -269,7 +270,8 @@ void GameMgr::EnterHome() {
   if (gameplayObject) gameplayObject->setActive(true);
   SetGameConfig();
   Guard("marking the first play", [] {
-    if (!PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay)) PrefsMgr::SetValue<bool>(PrefKeyDeclare::FirstPlay, false);
+    if (!PrefsMgr::GetValue<bool>(PrefKeyDeclare::FirstPlay))
+      PrefsMgr::SetValue<bool>(PrefKeyDeclare::FirstPlay, false);
   });
   Guard("entering the home screen", [&] {
     if (sceneMgr) sceneMgr->LoadSceneHome();
@@ -366,8 +368,7 @@ engine::Routine GameMgr::ieCountDown(float interval, float deltatime, std::funct
   if (callbackDone) callbackDone();
 }
 
-engine::RoutineHandle GameMgr::StartCountDownt(float interval, float deltatime,
-                                               std::function<void(float)> callbackStep,
+engine::RoutineHandle GameMgr::StartCountDownt(float interval, float deltatime, std::function<void(float)> callbackStep,
                                                std::function<void()> callbackDone) {
   return startRoutine(ieCountDown(interval, deltatime, std::move(callbackStep), std::move(callbackDone)));
 }

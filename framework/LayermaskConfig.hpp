@@ -24,10 +24,10 @@ namespace layer_detail {
 
 // Names by number; 28..31 stay free.
 inline constexpr std::array<std::string_view, 28> kNames{
-    "Default", "IgnoreRaycast", "UI",     "NoTriggerAll", "TriggerGround", "Ground",  "Water",
-    "Weapon",  "InsideBody",    "Clothes", "BodyPart",    "TeamRed",       "TeamGreen", "TeamYellow",
-    "Human",   "Human1",        "Human2",  "Human3",      "Human4",        "Human5",  "Human6",
-    "Human7",  "Human8",        "Human9",  "Human10",     "Human11",       "Human12", "Human13"};
+    "Default", "IgnoreRaycast", "UI",      "NoTriggerAll", "TriggerGround", "Ground",    "Water",
+    "Weapon",  "InsideBody",    "Clothes", "BodyPart",     "TeamRed",       "TeamGreen", "TeamYellow",
+    "Human",   "Human1",        "Human2",  "Human3",       "Human4",        "Human5",    "Human6",
+    "Human7",  "Human8",        "Human9",  "Human10",      "Human11",       "Human12",   "Human13"};
 
 // Every named layer, by number.
 inline constexpr std::array<LayerEntry, kNames.size()> kLayerTable = [] {
@@ -89,8 +89,8 @@ class LayermaskConfig {
 
   // The layers a held flame thrower's flames collide with (less its holder's).
   static constexpr std::array<std::string_view, 22> AllLayerNames{
-      "Ground", "Human",   "Human1",  "Human2",  "Human3",     "Human4",        "Human5",  "Human6",
-      "Human7", "Human8",  "Human9",  "Human10", "Human11",    "Human12",       "Human13", "Weapon",
+      "Ground",     "Human",         "Human1",  "Human2",    "Human3",     "Human4",  "Human5",  "Human6",
+      "Human7",     "Human8",        "Human9",  "Human10",   "Human11",    "Human12", "Human13", "Weapon",
       "InsideBody", "TriggerGround", "TeamRed", "TeamGreen", "TeamYellow", "BodyPart"};
   // Layer numbers of the teams, indexed by TeamLivingType (Red, Green, Yellow).
   static constexpr std::array<int, 3> layerTeamHuman{
@@ -104,15 +104,15 @@ class LayermaskConfig {
   static constexpr std::uint32_t maskWeapon = layer_detail::maskOf({"Weapon"});
   static constexpr std::uint32_t maskHuman = layer_detail::maskOf({"Human"});
   // Everything a touch or a cast may pick.
-  static constexpr std::uint32_t maskCanSelect = layer_detail::maskOf(
-      {"Human", "Weapon", "InsideBody", "Human1", "Human2", "Human3", "Human4", "Human5", "Human6", "Human7",
-       "Human8", "Human9", "Human10", "Human11", "Human12", "Human13", "TriggerGround", "TeamRed", "TeamGreen",
-       "TeamYellow", "Clothes"});
+  static constexpr std::uint32_t maskCanSelect =
+      layer_detail::maskOf({"Human",   "Weapon",  "InsideBody",    "Human1",  "Human2",    "Human3",     "Human4",
+                            "Human5",  "Human6",  "Human7",        "Human8",  "Human9",    "Human10",    "Human11",
+                            "Human12", "Human13", "TriggerGround", "TeamRed", "TeamGreen", "TeamYellow", "Clothes"});
   static constexpr std::uint32_t maskCheckSpawn = maskCanSelect | layer_detail::maskOf({"Ground"});
   // Humans and weapons, without Human13 and InsideBody.
-  static constexpr std::uint32_t maskHumanAndWeapon = layer_detail::maskOf(
-      {"Human", "Weapon", "Human1", "Human2", "Human3", "Human4", "Human5", "Human6", "Human7", "Human8",
-       "Human9", "Human10", "Human11", "Human12", "TeamRed", "TeamGreen", "TeamYellow"});
+  static constexpr std::uint32_t maskHumanAndWeapon =
+      layer_detail::maskOf({"Human", "Weapon", "Human1", "Human2", "Human3", "Human4", "Human5", "Human6", "Human7",
+                            "Human8", "Human9", "Human10", "Human11", "Human12", "TeamRed", "TeamGreen", "TeamYellow"});
 
   // The fixed layer table, by number.
   static constexpr std::span<const LayerEntry> LayerTable() { return layer_detail::kLayerTable; }

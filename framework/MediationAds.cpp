@@ -74,10 +74,7 @@ float MediationAds::GameTime() const { return context_.scene ? context_.scene->t
 
 void MediationAds::AfterGameSeconds(float seconds, std::function<void()> fn) {
   if (!context_.scene) return;
-  context_.scene->tweens()
-      .delayedCall(seconds, std::move(fn))
-      .clock(engine::TweenClock::Game)
-      .ownerToken(life_);
+  context_.scene->tweens().delayedCall(seconds, std::move(fn)).clock(engine::TweenClock::Game).ownerToken(life_);
 }
 
 // --- Initialisation ------------------------------------------------------------------------
@@ -194,7 +191,8 @@ void MediationAds::ShowRewardvideo(AdditionAdsType addition, std::function<void(
   const auto* switches = Switches();
   if (!switches || switches->ads_show_reward != 1) return;
   const float now = GameTime();
-  if (static_cast<double>(now) - static_cast<double>(TimeMgr::lastTimeShowReward) < AdsConfig::RewardVideo_Delay) return;
+  if (static_cast<double>(now) - static_cast<double>(TimeMgr::lastTimeShowReward) < AdsConfig::RewardVideo_Delay)
+    return;
   BaseAds::ShowRewardvideo(addition, std::move(onReward));
   const std::string& unit = GetIdAds(AdsType::RewardVideo, addition);
   if (!context_.sdk->isReady(AdFormat::Rewarded, unit)) return;

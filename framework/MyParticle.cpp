@@ -16,7 +16,8 @@ void MyParticle::reflect(engine::Reflector<MyParticle>& r) {
 void MyParticle::onCreate() {
   auto* system = gameObject().getComponentInChildren<engine::ParticleSystem>(true);
   m_particle = engine::Ref<engine::ParticleSystem>(system);
-  if (!m_particle) engine::log::warn("MyParticle: no particle system, so the effect never returns itself", &gameObject());
+  if (!m_particle)
+    engine::log::warn("MyParticle: no particle system, so the effect never returns itself", &gameObject());
 }
 
 void MyParticle::onEnable() {

@@ -22,8 +22,8 @@ class MySpawnParticle : public engine::Component {
   std::int32_t minEmision = 0;
   std::int32_t maxEmision = 0;  // excluded from the draw
   bool isLoop = false;
-  engine::Ref<engine::GameObject> trSpawnPoint;        // the first child
-  engine::Ref<engine::ParticleSystem> m_particle;      // on the object itself
+  engine::Ref<engine::GameObject> trSpawnPoint;    // the first child
+  engine::Ref<engine::ParticleSystem> m_particle;  // on the object itself
   engine::RoutineHandle corouSpawn;
   bool isPlaying = false;
 

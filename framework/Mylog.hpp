@@ -18,13 +18,12 @@ class Mylog {
   static void Log(std::string_view mess, const engine::GameObject* context);
 
   template <class T>
-    requires(!std::is_convertible_v<const T&, std::string_view>)
-  static void Log(const T& mess) {
+  requires(!std::is_convertible_v<const T&, std::string_view>) static void Log(const T& mess) {
     Log(std::string_view(UltilsFuntion::ToText(mess)));
   }
   template <class T>
-    requires(!std::is_convertible_v<const T&, std::string_view>)
-  static void Log(const T& mess, const engine::GameObject* context) {
+  requires(!std::is_convertible_v<const T&, std::string_view>) static void Log(const T& mess,
+                                                                               const engine::GameObject* context) {
     Log(std::string_view(UltilsFuntion::ToText(mess)), context);
   }
 };

@@ -84,11 +84,16 @@ engine::GameObject* PopupMgr::FindInScene(std::string_view name) const {
 
 engine::GameObject* PopupMgr::CanvasOf(CanvasType canvasType) const {
   switch (canvasType) {
-    case CanvasType::CanvasMainHome: return trCanvasHome.get();
-    case CanvasType::CanvasPopupHome: return trCanvasPopupHome.get();
-    case CanvasType::CanvasGameplay: return trCanvasGameplay.get();
-    case CanvasType::CanvasPopupGameplay: return trCanvasPopupGameplay.get();
-    case CanvasType::CanvasPopupGeneral: return trCanvasPopupGeneral.get();
+    case CanvasType::CanvasMainHome:
+      return trCanvasHome.get();
+    case CanvasType::CanvasPopupHome:
+      return trCanvasPopupHome.get();
+    case CanvasType::CanvasGameplay:
+      return trCanvasGameplay.get();
+    case CanvasType::CanvasPopupGameplay:
+      return trCanvasPopupGameplay.get();
+    case CanvasType::CanvasPopupGeneral:
+      return trCanvasPopupGeneral.get();
   }
   return nullptr;
 }
@@ -150,8 +155,8 @@ void PopupMgr::ShowPopupText(const std::string& content, CanvasType canvasType) 
   if (dictPopupTexts.contains(content)) return;
   engine::GameObject* prefab = popupTextPrefab.get();
   if (!prefab) {
-    engine::log::error("PopupMgr: no toast template at \"" + std::string(kPopupTextPath) + "\" to show \"" +
-                       content + "\"");
+    engine::log::error("PopupMgr: no toast template at \"" + std::string(kPopupTextPath) + "\" to show \"" + content +
+                       "\"");
     return;
   }
   engine::GameObject* toast = SimplePool::Spawn(prefab, engine::Vec3(0.0f), kNoRotation);

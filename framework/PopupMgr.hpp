@@ -75,7 +75,7 @@ class PopupMgr {
   engine::Ref<engine::GameObject> trCanvasGameplay;
   engine::Ref<engine::GameObject> trCanvasPopupGameplay;
   engine::Ref<engine::GameObject> trCanvasPopupGeneral;
-  engine::Ref<engine::GameObject> ObjectLoading;  // "firstLoading" under "CanvasLoading"
+  engine::Ref<engine::GameObject> ObjectLoading;                          // "firstLoading" under "CanvasLoading"
   std::map<std::string, engine::Ref<engine::GameObject>> dictPopupTexts;  // toasts on screen
   std::map<UIName, UIInfo> uiPrefabs;
   std::function<void()> callbackLoadAsyncDone;
@@ -85,10 +85,8 @@ class PopupMgr {
  private:
   engine::GameObject* FindInScene(std::string_view name) const;
   engine::GameObject* Template(UIInfo& info);
-  void SetCanvasPair(const engine::Ref<engine::GameObject>& a, const engine::Ref<engine::GameObject>& b,
-                     bool active);
-  void ReleaseToast(const std::string& content, const engine::Ref<engine::GameObject>& toast,
-                    std::uint64_t generation);
+  void SetCanvasPair(const engine::Ref<engine::GameObject>& a, const engine::Ref<engine::GameObject>& b, bool active);
+  void ReleaseToast(const std::string& content, const engine::Ref<engine::GameObject>& toast, std::uint64_t generation);
 
   engine::Scene* scene_;
   std::int32_t _maxojectloadasync = 0;

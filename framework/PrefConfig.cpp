@@ -8,14 +8,10 @@ namespace VelmoFramework {
 
 const std::map<PrefKeyDeclare, PrefKeyInfo>& PrefConfig::KeyPrefs() {
   static const std::map<PrefKeyDeclare, PrefKeyInfo> table{
-      {PrefKeyDeclare::FirstPlay, {"firstplay", "True"}},
-      {PrefKeyDeclare::SessionPlay, {"sessionPlay", "0"}},
-      {PrefKeyDeclare::ShowTut, {"showtut", "False"}},
-      {PrefKeyDeclare::ShowTutPart, {"showtut{0}", "False"}},
-      {PrefKeyDeclare::RateGame, {"rated", "False"}},
-      {PrefKeyDeclare::TotalTimePlay, {"totalTimePlay", "0"}},
-      {PrefKeyDeclare::TotalShowRate, {"totalShowrate", "0"}},
-      {PrefKeyDeclare::NewItem, {"newitem_{0}", "True"}},
+      {PrefKeyDeclare::FirstPlay, {"firstplay", "True"}},      {PrefKeyDeclare::SessionPlay, {"sessionPlay", "0"}},
+      {PrefKeyDeclare::ShowTut, {"showtut", "False"}},         {PrefKeyDeclare::ShowTutPart, {"showtut{0}", "False"}},
+      {PrefKeyDeclare::RateGame, {"rated", "False"}},          {PrefKeyDeclare::TotalTimePlay, {"totalTimePlay", "0"}},
+      {PrefKeyDeclare::TotalShowRate, {"totalShowrate", "0"}}, {PrefKeyDeclare::NewItem, {"newitem_{0}", "True"}},
   };
   return table;
 }

@@ -20,8 +20,9 @@ namespace VelmoFramework {
 
 // The numbers are kept as they were: the gaps are keys the game no longer has.
 ENGINE_ENUM(PrefKeyDeclare, std::int32_t,
-            (FirstPlay, 0)(SessionPlay, 2)(ShowTut, 8)(ShowTutPart, 9)(RateGame, 10)(TotalTimePlay, 11)
-            (TotalShowRate, 12)(NewItem, 13))
+            (FirstPlay, 0)(SessionPlay, 2)(ShowTut, 8)(ShowTutPart, 9)(RateGame, 10)(TotalTimePlay, 11)(TotalShowRate,
+                                                                                                        12)(NewItem,
+                                                                                                            13))
 
 struct PrefKeyInfo {
   std::string_view format;        // composite format with {0}

@@ -25,8 +25,8 @@ void PrefabsMgr::Add(std::map<ResourceKey, PrefabInfo>& dict, const ResourceKey&
   auto [it, added] = dict.try_emplace(key, std::move(path), loader_);
   // The data tables refuse repeated ids, so a second row is a data fault: the first stays.
   if (!added)
-    engine::log::warn("PrefabsMgr: " + key.ToString() + " is registered twice; keeping \"" +
-                      it->second.resoucePath + "\"");
+    engine::log::warn("PrefabsMgr: " + key.ToString() + " is registered twice; keeping \"" + it->second.resoucePath +
+                      "\"");
 }
 
 void PrefabsMgr::Init(const std::vector<DataWeapon>& dataItems) {

@@ -119,7 +119,8 @@ template <class T, class... Args>
 void PrefsMgr::AddValue(PrefKeyDeclare key, const T& value, const Args&... args) {
   if constexpr (isInt32<T>) {
     // Wraps like the store's own 32-bit counter would, instead of overflowing.
-    const auto sum = static_cast<std::uint32_t>(GetValue<std::int32_t>(key, args...)) + static_cast<std::uint32_t>(value);
+    const auto sum =
+        static_cast<std::uint32_t>(GetValue<std::int32_t>(key, args...)) + static_cast<std::uint32_t>(value);
     SetValue<std::int32_t>(key, static_cast<std::int32_t>(sum), args...);
   } else if constexpr (std::is_same_v<T, float>) {
     SetValue<float>(key, GetValue<float>(key, args...) + value, args...);

@@ -16,9 +16,9 @@ namespace VelmoFramework {
 
 class GameMgr;
 
-ENGINE_ENUM(RemoteKey, std::int32_t,
-            (InterDelay)(TotalTimeplayShowrate)(TimeplayInSessionShowrate)(RateLimit)(NewItem)
-            (OffAdsMenuAction)(ShowNewMenuAction)(HideItemAndroid)(HideItemIOS))
+ENGINE_ENUM(
+    RemoteKey, std::int32_t,
+    (InterDelay)(TotalTimeplayShowrate)(TimeplayInSessionShowrate)(RateLimit)(NewItem)(OffAdsMenuAction)(ShowNewMenuAction)(HideItemAndroid)(HideItemIOS))
 
 // A setting's value as its default is typed.
 using RemoteValue = std::variant<std::int32_t, float, std::string>;
@@ -101,7 +101,7 @@ class RemoteConfigMgr {
 namespace remote_detail {
 template <class T>
 inline constexpr bool isSignedWord =
-    std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool> && (sizeof(T) == 4 || sizeof(T) == 8);
+    std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool> && (sizeof(T) == 4 || sizeof(T) == 8);
 }  // namespace remote_detail
 
 template <class T>

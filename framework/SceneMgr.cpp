@@ -5,11 +5,11 @@
 #include "engine/core/text.hpp"
 #include "engine/input/input.hpp"
 #include "framework/GameMgr.hpp"
+#include "framework/GameplayFlow.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/PopupMgr.hpp"
 #include "framework/TimeMgr.hpp"
 #include "framework/UltilsFuntion.hpp"
-#include "framework/GameplayFlow.hpp"
 
 namespace VelmoFramework {
 

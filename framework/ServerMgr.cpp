@@ -28,19 +28,24 @@ struct TextField {
 };
 
 constexpr IntField kIntFields[] = {
-    {"version_code", &Record::version_code},       {"ads_show_banner", &Record::ads_show_banner},
-    {"ads_show_inter", &Record::ads_show_inter},   {"ads_show_native", &Record::ads_show_native},
-    {"ads_show_reward", &Record::ads_show_reward}, {"inter_start", &Record::inter_start},
-    {"inter_delay", &Record::inter_delay},         {"update_mode", &Record::update_mode},
-    {"update_is_ads", &Record::update_is_ads},     {"banner_reload", &Record::banner_reload},
+    {"version_code", &Record::version_code},         {"ads_show_banner", &Record::ads_show_banner},
+    {"ads_show_inter", &Record::ads_show_inter},     {"ads_show_native", &Record::ads_show_native},
+    {"ads_show_reward", &Record::ads_show_reward},   {"inter_start", &Record::inter_start},
+    {"inter_delay", &Record::inter_delay},           {"update_mode", &Record::update_mode},
+    {"update_is_ads", &Record::update_is_ads},       {"banner_reload", &Record::banner_reload},
     {"event_inter_play", &Record::event_inter_play},
 };
 constexpr TextField kTextFields[] = {
-    {"version_name", &Record::version_name},     {"ads_banner", &Record::ads_banner},
-    {"ads_inter", &Record::ads_inter},           {"ads_native", &Record::ads_native},
-    {"ads_reward", &Record::ads_reward},         {"ads_account", &Record::ads_account},
-    {"product", &Record::product},               {"update_tile", &Record::update_tile},
-    {"update_message", &Record::update_message}, {"update_action", &Record::update_action},
+    {"version_name", &Record::version_name},
+    {"ads_banner", &Record::ads_banner},
+    {"ads_inter", &Record::ads_inter},
+    {"ads_native", &Record::ads_native},
+    {"ads_reward", &Record::ads_reward},
+    {"ads_account", &Record::ads_account},
+    {"product", &Record::product},
+    {"update_tile", &Record::update_tile},
+    {"update_message", &Record::update_message},
+    {"update_action", &Record::update_action},
     {"update_link", &Record::update_link},
 };
 
@@ -166,7 +171,7 @@ bool ServerMgr::IsAllowedUrl(std::string_view url, std::string* why) {
 }
 
 std::optional<RemoteConfigMgr::ModelConfigGameServer> ServerMgr::ParseConfigGameServer(std::string_view text,
-                                                                                      std::string* error) {
+                                                                                       std::string* error) {
   auto fail = [&](std::string reason) -> std::optional<Record> {
     if (error) *error = std::move(reason);
     return std::nullopt;
@@ -180,11 +185,12 @@ std::optional<RemoteConfigMgr::ModelConfigGameServer> ServerMgr::ParseConfigGame
   for (const IntField& f : kIntFields) {
     const auto it = parsed->find(f.name);
     if (it == parsed->end()) continue;
-    const bool fits = it->is_number_integer() &&
-                      (it->is_number_unsigned()
-                           ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                           : it->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                 it->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max());
+    const bool fits =
+        it->is_number_integer() &&
+        (it->is_number_unsigned()
+             ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+             : it->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                   it->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max());
     if (!fits) return fail(std::string("\"") + f.name + "\" must be a whole number within 32 bits");
     record.*f.member = static_cast<std::int32_t>(it->get<std::int64_t>());
   }

@@ -38,9 +38,9 @@ struct ServerRequest {
   HttpRequestCallback result = HttpRequestCallback::Error;
   HttpFailure failure = HttpFailure::None;
   long status = 0;
-  std::string error;            // why it failed; empty on success
-  std::string body;             // the reply of a text or image download
-  std::filesystem::path file;   // where an asset bundle was saved
+  std::string error;           // why it failed; empty on success
+  std::string body;            // the reply of a text or image download
+  std::filesystem::path file;  // where an asset bundle was saved
 };
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
@@ -58,8 +58,7 @@ class ServerMgr {
   using RequestCallback = std::function<void(const ServerRequest&)>;
   using ImageCallback = std::function<void(const ServerRequest&, HttpRequestCallback)>;
   using ProgressCallback = std::function<void(float)>;
-  using ConfigCallback =
-      std::function<void(HttpRequestCallback, const RemoteConfigMgr::ModelConfigGameServer&)>;
+  using ConfigCallback = std::function<void(HttpRequestCallback, const RemoteConfigMgr::ModelConfigGameServer&)>;
 
   // The routines run on `routineHost` (the root object) and use `client`, which must
   // outlive this manager; asset bundles are saved in `downloadFolder`. Routines still
@@ -76,7 +75,7 @@ class ServerMgr {
   // numbers within 32 bits, or text); fields it leaves out keep their defaults and fields
   // this program does not know are ignored. Empty, with the reason, when it does not check.
   static std::optional<RemoteConfigMgr::ModelConfigGameServer> ParseConfigGameServer(std::string_view text,
-                                                                                      std::string* error = nullptr);
+                                                                                     std::string* error = nullptr);
 
   // GET; the callback, if given, gets Success and the body, or Error and "".
   engine::RoutineHandle DownloadFromURL(std::string url, TextCallback callback);

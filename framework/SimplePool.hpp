@@ -27,7 +27,7 @@ class SimplePool {
    public:
     Pool(engine::GameObject* prefab, std::int32_t initialQty);
 
-    std::int32_t nextId = 1;  // number of the next new copy; only grows
+    std::int32_t nextId = 1;                                // number of the next new copy; only grows
     std::vector<engine::Ref<engine::GameObject>> inactive;  // a stack: back() was returned last
     engine::Ref<engine::GameObject> lastObjectActive;
     engine::Ref<engine::GameObject> prefab;

@@ -13,8 +13,7 @@ namespace {
 engine::Transform* transformOf(engine::GameObject* o) { return o ? &o->transform() : nullptr; }
 }  // namespace
 
-engine::Transform* TransformExtension::FindTransformRecursive(engine::Transform& parent,
-                                                              std::string_view objectname) {
+engine::Transform* TransformExtension::FindTransformRecursive(engine::Transform& parent, std::string_view objectname) {
   return transformOf(parent.gameObject().findRecursive(objectname));
 }
 
@@ -85,9 +84,9 @@ engine::EventToken TransformExtension::AddOnClickEventToButton(engine::Transform
   engine::Transform* tr = FindTransformRecursive(origin, btName);
   engine::Button* button = tr ? tr->gameObject().getComponent<engine::Button>() : nullptr;
   if (!button) {
-    engine::log::error("AddOnClickEventToButton: no button named \"" + std::string(btName) + "\" under " +
-                           origin.gameObject().name(),
-                       &origin.gameObject());
+    engine::log::error(
+        "AddOnClickEventToButton: no button named \"" + std::string(btName) + "\" under " + origin.gameObject().name(),
+        &origin.gameObject());
     return {};
   }
   return button->addListener(std::move(callback));
@@ -101,9 +100,8 @@ void TransformExtension::ClearChilds(engine::Transform& origin) {
 }
 
 void TransformExtension::ChangeLayerChilds(engine::Transform& origin, int layer) {
-  origin.gameObject().setLayerRecursive(layer, true, [](const engine::GameObject& g) {
-    return !g.compareTag(TagConfig::IgnoreChangeLayer);
-  });
+  origin.gameObject().setLayerRecursive(
+      layer, true, [](const engine::GameObject& g) { return !g.compareTag(TagConfig::IgnoreChangeLayer); });
 }
 
 }  // namespace VelmoFramework

@@ -26,7 +26,7 @@ class Scene;
 class Collider2D;
 struct Collision2D;
 enum class BodyType2D : int;
-}
+}  // namespace engine
 
 namespace VelmoFramework {
 
@@ -90,8 +90,7 @@ class UltilsFuntion : public UltilsFuntionImage {
   template <engine::NamedEnum T>
   static T ParseEnum(std::string_view value) {
     if (const std::optional<T> v = engine::enumParse<T>(value, true)) return *v;
-    throw ParseError("\"" + std::string(value) + "\" is not a " + std::string(engine::enumTypeName<T>()) +
-                     " value");
+    throw ParseError("\"" + std::string(value) + "\" is not a " + std::string(engine::enumTypeName<T>()) + " value");
   }
   template <engine::NamedEnum T>
   static std::optional<T> TryParseEnum(std::string_view value) {
@@ -262,6 +261,7 @@ class UltilsFuntion : public UltilsFuntionImage {
   static bool IsPointInBorderMatrix(int x, int y, int width, int height) {
     return x == 0 || y == 0 || x + 1 == width || y + 1 == height;
   }
+
  private:
   template <class Range>
   static std::string Join(const Range& values, char sep) {

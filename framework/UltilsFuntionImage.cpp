@@ -94,8 +94,7 @@ engine::SpritePtr UltilsFuntionImage::CreateSpriteFromTexture(const engine::Text
   return CreateSpriteFromTexture(_texture, engine::Vec2(0.5f));
 }
 
-engine::SpritePtr UltilsFuntionImage::CreateSpriteFromTexture(const engine::TexturePtr& _texture,
-                                                              float _pixelPerUnit) {
+engine::SpritePtr UltilsFuntionImage::CreateSpriteFromTexture(const engine::TexturePtr& _texture, float _pixelPerUnit) {
   if (!_texture) {
     engine::log::error("CreateSpriteFromTexture: no texture");
     return nullptr;
@@ -104,8 +103,7 @@ engine::SpritePtr UltilsFuntionImage::CreateSpriteFromTexture(const engine::Text
                                 engine::Vec2(0.5f), _pixelPerUnit, engine::Vec4(0.0f), _texture->name());
 }
 
-engine::SpritePtr UltilsFuntionImage::CreateSpriteFromTexture(const engine::TexturePtr& _texture,
-                                                              engine::Vec2 pivot) {
+engine::SpritePtr UltilsFuntionImage::CreateSpriteFromTexture(const engine::TexturePtr& _texture, engine::Vec2 pivot) {
   if (!_texture) {
     engine::log::error("CreateSpriteFromTexture: no texture");
     return nullptr;
@@ -157,13 +155,12 @@ engine::TexturePtr UltilsFuntionImage::ToTexture2D(const engine::TexturePtr& rTe
 void UltilsFuntionImage::Resize(engine::Texture& texture2D, int targetX, int targetY, [[maybe_unused]] bool mipmap,
                                 engine::FilterMode filter) {
   if (targetX < 1 || targetY < 1 || targetX > kMaxTextureSide || targetY > kMaxTextureSide) {
-    engine::log::error("Resize: " + sizeText(targetX, targetY) + " is not a texture size (texture " +
-                       texture2D.name() + ")");
+    engine::log::error("Resize: " + sizeText(targetX, targetY) + " is not a texture size (texture " + texture2D.name() +
+                       ")");
     return;
   }
   const engine::TexturePtr previous = engine::RenderTargets::active();
-  const engine::TexturePtr target =
-      engine::RenderTargets::getTemporary(targetX, targetY, engine::TextureFormat::RGBA8);
+  const engine::TexturePtr target = engine::RenderTargets::getTemporary(targetX, targetY, engine::TextureFormat::RGBA8);
   engine::RenderTargets::setActive(target);
   const bool readable = texture2D.readable();
   // Drawn with the texture's own filter, before the new one is set.
@@ -196,24 +193,36 @@ engine::TexturePtr UltilsFuntionImage::AddWaterMark(const engine::Texture& _text
   switch (anchor) {
     case TextAnchor::UpperLeft:
     case TextAnchor::MiddleLeft:
-    case TextAnchor::LowerLeft: x = 0; break;
+    case TextAnchor::LowerLeft:
+      x = 0;
+      break;
     case TextAnchor::UpperCenter:
     case TextAnchor::MiddleCenter:
-    case TextAnchor::LowerCenter: x = tw / 2 - bw / 2; break;
+    case TextAnchor::LowerCenter:
+      x = tw / 2 - bw / 2;
+      break;
     case TextAnchor::UpperRight:
     case TextAnchor::MiddleRight:
-    case TextAnchor::LowerRight: x = tw - bw; break;
+    case TextAnchor::LowerRight:
+      x = tw - bw;
+      break;
   }
   switch (anchor) {
     case TextAnchor::UpperLeft:
     case TextAnchor::UpperCenter:
-    case TextAnchor::UpperRight: y = th - bh; break;
+    case TextAnchor::UpperRight:
+      y = th - bh;
+      break;
     case TextAnchor::MiddleLeft:
     case TextAnchor::MiddleCenter:
-    case TextAnchor::MiddleRight: y = th / 2 - bh / 2; break;
+    case TextAnchor::MiddleRight:
+      y = th / 2 - bh / 2;
+      break;
     case TextAnchor::LowerLeft:
     case TextAnchor::LowerCenter:
-    case TextAnchor::LowerRight: y = 0; break;
+    case TextAnchor::LowerRight:
+      y = 0;
+      break;
   }
 
   for (int j = 0; j < bh; ++j) {

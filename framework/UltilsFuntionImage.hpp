@@ -24,9 +24,9 @@
 namespace VelmoFramework {
 
 // Where a watermark goes on a picture.
-ENGINE_ENUM(TextAnchor, std::uint8_t,
-            (UpperLeft)(UpperCenter)(UpperRight)(MiddleLeft)(MiddleCenter)(MiddleRight)(LowerLeft)(LowerCenter)(
-                LowerRight))
+ENGINE_ENUM(
+    TextAnchor, std::uint8_t,
+    (UpperLeft)(UpperCenter)(UpperRight)(MiddleLeft)(MiddleCenter)(MiddleRight)(LowerLeft)(LowerCenter)(LowerRight))
 
 // What bytes from outside may hold before they are decoded (the engine's check, see
 // engine::ImageLimits), with the game's named limits.
@@ -59,8 +59,8 @@ class UltilsFuntionImage {
                                                        const ImageLimits& limits = {}, std::string* error = nullptr);
   // A sprite over the whole decoded texture: centre pivot, 100 pixels per unit. Null on a
   // refusal as above; a sprite it returns always has a texture.
-  static engine::SpritePtr CreateSpriteFromByteArray(std::span<const std::uint8_t> data,
-                                                     const ImageLimits& limits = {}, std::string* error = nullptr);
+  static engine::SpritePtr CreateSpriteFromByteArray(std::span<const std::uint8_t> data, const ImageLimits& limits = {},
+                                                     std::string* error = nullptr);
   // The same with the size the texture has before decoding: the decoded picture always
   // brings its own size, so the result matches the form above.
   static engine::SpritePtr CreateSpriteFromByteArray(std::span<const std::uint8_t> data, engine::Vec2i defSize,

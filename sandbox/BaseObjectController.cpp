@@ -282,8 +282,7 @@ void BaseObjectController::Clear() {
 bool BaseObjectController::GetStateAction(ActionObjectType actionType) {
   for (const auto& [action, on] : dictStatusActions)
     if (action == actionType) return on;
-  engine::log::warn("GetStateAction: " + gameObject().name() + " has no action " + EnumText(actionType),
-                    &gameObject());
+  engine::log::warn("GetStateAction: " + gameObject().name() + " has no action " + EnumText(actionType), &gameObject());
   return false;
 }
 

@@ -38,10 +38,10 @@ class BaseObjectController : public engine::Component,
   static void reflect(engine::Reflector<BaseObjectController>& r);
 
   // The eight actions every item starts with, in map order, all off.
-  static constexpr ActionObjectType kInitialActions[] = {
-      ActionObjectType::Active,      ActionObjectType::Freeze,        ActionObjectType::Record,
-      ActionObjectType::CameraFollow, ActionObjectType::Resize,       ActionObjectType::ChangeGravity,
-      ActionObjectType::AutoAim,     ActionObjectType::QuickHoldWeapon};
+  static constexpr ActionObjectType kInitialActions[] = {ActionObjectType::Active,  ActionObjectType::Freeze,
+                                                         ActionObjectType::Record,  ActionObjectType::CameraFollow,
+                                                         ActionObjectType::Resize,  ActionObjectType::ChangeGravity,
+                                                         ActionObjectType::AutoAim, ActionObjectType::QuickHoldWeapon};
   // Auto-aim: the re-target period (game seconds), the share of the way turned per update,
   // and the height above the ground it lifts the item to.
   static constexpr float kAimPeriod = 0.3f;

@@ -98,12 +98,14 @@ void GameplayMgr::onCreate() {
 
   mainCam = root ? root->mainCamera : engine::Ref<engine::Camera>();
   if (!mainCam) mainCam = engine::Ref<engine::Camera>(engine::Camera::main(scene()));
-  if (mainCam) subMainCam = engine::Ref<engine::Camera>(mainCam->gameObject().getComponentInChildren<engine::Camera>(true));
+  if (mainCam)
+    subMainCam = engine::Ref<engine::Camera>(mainCam->gameObject().getComponentInChildren<engine::Camera>(true));
   const float h = float(engine::Screen::height());
   screenRatio = h > 0.0f ? float(engine::Screen::width()) / h : 0.0f;
   configLayerHuman = HumanLayers();
   for (int i = 0; i < kHumanLayerCount; ++i)
-    if (configLayerHuman[i] < 0) engine::log::error("GameplayMgr: the layer table has no human layer " + std::to_string(i));
+    if (configLayerHuman[i] < 0)
+      engine::log::error("GameplayMgr: the layer table has no human layer " + std::to_string(i));
 
   // The selection rectangle's template comes with the rectangle selection itself.
   engine::GameObject* rectPrefab = nullptr;
@@ -456,8 +458,7 @@ void GameplayMgr::SpawnItemRandomPos(ObjectID id) {
   if (!cam) return;
   for (int i = 0; i < kRandomSpotTries; ++i) {
     const engine::Vec3 c = cam->transform().position();
-    const engine::Vec2 p =
-        engine::Vec2(c.x, c.y) + engine::rng().insideUnitCircle() * cam->orthographicSize * 0.5f;
+    const engine::Vec2 p = engine::Vec2(c.x, c.y) + engine::rng().insideUnitCircle() * cam->orthographicSize * 0.5f;
     // Length-0 ray tests are point tests.
     if (physics2d && (!physics2d->overlapPointAll(p, LayermaskConfig::maskGround).empty() ||
                       !physics2d->overlapPointAll(p, LayermaskConfig::maskCanSelect).empty()))

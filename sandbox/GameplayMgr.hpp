@@ -113,7 +113,7 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   engine::Vec3 maxBoundMap{0.0f};
   float screenRatio = 0.0f;
   float defMainCamFOVSize = 0.0f;
-  engine::Vec3 offSetCamFOVSize{0.0f};  // set on the scene
+  engine::Vec3 offSetCamFOVSize{0.0f};    // set on the scene
   engine::Ref<engine::Camera> camStatic;  // set on the scene
   std::vector<engine::Ref<engine::GameObject>> livingObjects;
   // In registration order.

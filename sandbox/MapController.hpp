@@ -2,9 +2,9 @@
 // An arena's root: finds the six walls and the liquid container by name anywhere below
 // it, works out the inner bounds from the walls' box colliders and fits the container and
 // its level objects to the floor. Runs once, when the arena is first created.
-#include "engine/core/ref.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
 
 namespace VelmoFramework {
 

@@ -196,11 +196,10 @@ class IActiveWhileAutoAttack {
 class IToolConnect {
  public:
   virtual ~IToolConnect() = default;
-  virtual void MakeConnection(engine::Joint* jointConnected, engine::RigidBody* trTarget1,
-                              engine::RigidBody* trTarget2, const engine::Vec3& anchorPos,
-                              const engine::Vec3& connectAnchorPos) = 0;
-  virtual void MakeConnection(engine::Joint* jointConnected, engine::Transform* trTarget1,
-                              const engine::Vec3& fixedPos, const engine::Vec3& anchorPos) = 0;
+  virtual void MakeConnection(engine::Joint* jointConnected, engine::RigidBody* trTarget1, engine::RigidBody* trTarget2,
+                              const engine::Vec3& anchorPos, const engine::Vec3& connectAnchorPos) = 0;
+  virtual void MakeConnection(engine::Joint* jointConnected, engine::Transform* trTarget1, const engine::Vec3& fixedPos,
+                              const engine::Vec3& anchorPos) = 0;
 };
 
 class IVehicleController {

@@ -170,8 +170,7 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& file
     const engine::Json& step = (*json)[i];
     std::string label = "step " + std::to_string(i + 1);
     if (!step.is_object() || step.size() != 1)
-      return *error = where + label + ": expected one kind of step and its value, such as {\"wait\": 30}",
-             std::nullopt;
+      return *error = where + label + ": expected one kind of step and its value, such as {\"wait\": 30}", std::nullopt;
     const std::string& kind = step.begin().key();
     label += " (" + kind + ")";
     const ScriptStepKind* found = nullptr;
@@ -222,8 +221,8 @@ void ScriptPlayer::uiEvents() {
     }
     started_ = true;
     app_.restartFrameBudget();
-    engine::log::info("script " + script_.file + ": the home screen is shown; " +
-                      std::to_string(script_.steps.size()) + " steps");
+    engine::log::info("script " + script_.file + ": the home screen is shown; " + std::to_string(script_.steps.size()) +
+                      " steps");
   }
   if (!root) return Fail(current(), "the game is gone");
   while (next_ < script_.steps.size()) {

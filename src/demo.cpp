@@ -61,7 +61,9 @@ struct DemoBobber : Component {
 struct DemoRing : Component {
   float radius = 3.0f;
   int points = 36;
-  static void reflect(Reflector<DemoRing>& r) { r.field("radius", &DemoRing::radius).field("points", &DemoRing::points); }
+  static void reflect(Reflector<DemoRing>& r) {
+    r.field("radius", &DemoRing::radius).field("points", &DemoRing::points);
+  }
   void onUpdate() override {
     auto* line = getComponent<LineRenderer>();
     if (!line || points < 3) return;
@@ -106,8 +108,8 @@ std::string summary(Scene& scene) {
   return "demo: frames " + std::to_string(scene.time().frameCount()) + ", steps " +
          std::to_string(scene.time().stepCount()) + ", game time " + formatFloat(scene.time().frameTime()) +
          " s, objects " + std::to_string(objects) + ", spinner at " + formatFloat(std::round(angle)) +
-         " deg, spin steps " + std::to_string(g_spins) + ", bob loops " + std::to_string(g_bobs) +
-         ", routine ticks " + std::to_string(g_ticks);
+         " deg, spin steps " + std::to_string(g_spins) + ", bob loops " + std::to_string(g_bobs) + ", routine ticks " +
+         std::to_string(g_ticks);
 }
 
 }  // namespace demo

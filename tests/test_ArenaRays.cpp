@@ -7,8 +7,8 @@
 
 #include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
-#include "engine/physics/rigid_body.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/LayermaskConfig.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -142,9 +142,10 @@ TEST_P(Map1GroundCasts, MeetNothingInTheOpenAndTheFloorOrAWallInsideThem) {
     engine::GameObject* wall;
     float x, y;
   };
-  for (const Inside& in : {Inside{map->bottom.get(), 0.0f, lo.y - 1.0f}, Inside{map->bottom.get(), lo.x + 3.0f, lo.y - 0.2f},
-                           Inside{map->left.get(), lo.x - 1.0f, 5.0f}, Inside{map->right.get(), hi.x + 1.0f, 5.0f},
-                           Inside{map->top.get(), 0.0f, hi.y + 1.0f}}) {
+  for (const Inside& in :
+       {Inside{map->bottom.get(), 0.0f, lo.y - 1.0f}, Inside{map->bottom.get(), lo.x + 3.0f, lo.y - 0.2f},
+        Inside{map->left.get(), lo.x - 1.0f, 5.0f}, Inside{map->right.get(), hi.x + 1.0f, 5.0f},
+        Inside{map->top.get(), 0.0f, hi.y + 1.0f}}) {
     engine::RaycastHit hit;
     ASSERT_TRUE(cast(in.x, in.y, &hit)) << in.wall->name();
     EXPECT_EQ(hit.object, in.wall);

@@ -80,7 +80,7 @@ class ArenaSpawn : public ::testing::Test {
     engine::RaycastHit hit;
     const Vec3 from(0.0f, floorY + 3.0f, 0.0f);
     EXPECT_TRUE(run->scene().system<engine::PhysicsWorld>()->raycast(from, Vec3(side, 0.0f, 0.0f), &hit, 200.0f,
-                                                                      LayermaskConfig::maskGround));
+                                                                     LayermaskConfig::maskGround));
     return Vec3(hit.point.x + 0.5f * side, from.y, 0.0f);
   }
   bool Toasted(const std::string& text) const { return run->root().popupMgr->dictPopupTexts.contains(text); }
@@ -106,11 +106,10 @@ TEST_F(ArenaSpawn, EachCategoryLandsAtTheTapWithItsRotation) {
     ObjectID id;
     float yaw;
   };
-  const std::vector<Case> cases{{ObjectID::Knife, 180.0f},        {ObjectID::Pistol, 0.0f},
-                                {ObjectID::Grenade, 0.0f},        {ObjectID::Wood, 90.0f},
-                                {ObjectID::SyringeAcid, 90.0f},   {ObjectID::Motobike, 90.0f},
-                                {ObjectID::MilitaryVest, -90.0f}, {ObjectID::SpringTable, 90.0f},
-                                {ObjectID::TomatoMan, -90.0f}};
+  const std::vector<Case> cases{
+      {ObjectID::Knife, 180.0f},        {ObjectID::Pistol, 0.0f},       {ObjectID::Grenade, 0.0f},
+      {ObjectID::Wood, 90.0f},          {ObjectID::SyringeAcid, 90.0f}, {ObjectID::Motobike, 90.0f},
+      {ObjectID::MilitaryVest, -90.0f}, {ObjectID::SpringTable, 90.0f}, {ObjectID::TomatoMan, -90.0f}};
   int i = 0;
   for (const Case& c : cases) {
     const std::string name(engine::enumName(c.id));

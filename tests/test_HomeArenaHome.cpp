@@ -12,9 +12,9 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/PrefsMgr.hpp"
 #include "framework/SceneMgr.hpp"
-#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "testing/temp_folder.hpp"
+#include "tests/game_fixture.hpp"
 #include "ui/PopupSettingGameplay.hpp"
 
 using namespace VelmoFramework;
@@ -72,9 +72,9 @@ TEST(HomeArenaHome, TapsTakeThePlayerIntoTheArenaAndBackHome) {
   EXPECT_FALSE(popups.CheckPopupActive(UIName::PopupSettingGameplay));
   EXPECT_FLOAT_EQ(run.scene().time().timeScale(), 1.0f);
   EXPECT_FALSE(root.gameplayMgr->corouInputAction.running());
-  EXPECT_EQ(Switches(cap), (std::vector<std::string>{"GameMgr: entering home", "SceneMgr: home",
-                                                      "SceneMgr: play on map 0", "GameplayMgr: entering MapName.Map1",
-                                                      "SceneMgr: home"}));
+  EXPECT_EQ(Switches(cap),
+            (std::vector<std::string>{"GameMgr: entering home", "SceneMgr: home", "SceneMgr: play on map 0",
+                                      "GameplayMgr: entering MapName.Map1", "SceneMgr: home"}));
 
   // And again: the screens come back from their pools.
   ASSERT_TRUE(run.Tap("bt_playModeSandBox"));

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "framework/GameMgr.hpp"
 #include "framework/GameEvents.hpp"
+#include "framework/GameMgr.hpp"
 #include "framework/PopupMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "src/ScriptPlayer.hpp"
-#include "tests/game_fixture.hpp"
 #include "testing/temp_folder.hpp"
+#include "tests/game_fixture.hpp"
 
 using namespace VelmoFramework;
 using namespace VelmoFramework::testing;
@@ -124,7 +124,8 @@ class TestItemAssets {
     namespace fs = std::filesystem;
     const fs::path game = TUMBLE_ASSETS_DIR;
     for (const auto& entry : fs::directory_iterator(game))
-      if (entry.path().filename() != "dataItems.csv") fs::create_symlink(entry.path(), root() / entry.path().filename());
+      if (entry.path().filename() != "dataItems.csv")
+        fs::create_symlink(entry.path(), root() / entry.path().filename());
     fs::create_symlink(game / "Tests" / "Sandbox" / "dataItems.csv", root() / "dataItems.csv");
   }
   std::filesystem::path root() const { return folder_.path(); }

@@ -11,10 +11,10 @@
 #include "engine/core/log.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/AdsMgr.hpp"
+#include "framework/FileUltil.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/GameContext.hpp"
 #include "framework/GameDataMgr.hpp"
-#include "framework/FileUltil.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/PopupMgr.hpp"
@@ -23,9 +23,9 @@
 #include "framework/TimeMgr.hpp"
 #include "framework/UIMgr.hpp"
 #include "framework/UltilsFuntion.hpp"
-#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "testing/temp_folder.hpp"
+#include "tests/game_fixture.hpp"
 #include "ui/UIHome.hpp"
 
 using namespace VelmoFramework;
@@ -216,7 +216,8 @@ TEST_F(StartUpTest, AModFileSavedInOneRunIsInDataMobInTheNext) {
   EXPECT_EQ(mods[0]->idItem, ObjectID::TomatoMan);
   std::vector<std::string> warnings;
   for (const auto& line : cap.lines())
-    if (line.level == engine::log::Level::Warn && line.text.find(broken) != std::string::npos) warnings.push_back(line.text);
+    if (line.level == engine::log::Level::Warn && line.text.find(broken) != std::string::npos)
+      warnings.push_back(line.text);
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(GameConfig::PathSaveModFile + broken)) << "a broken mod file is kept";
   EXPECT_TRUE(cap.contains("GameMgr: started; loading"));
@@ -243,11 +244,11 @@ TEST(Resolution, ScreensFromTheMaximumWidthOnRenderAtItWithTheHeightInProportion
     float p;
     int ew, eh;
   };
-  for (const Case& c : {Case{3200, 1440, 1.0f, 1080, 486}, Case{1000, 480, 1.0f, 1000, 480},
-                        Case{1080, 608, 1.0f, 1080, 608}, Case{1079, 2000, 1.0f, 1079, 2000},
-                        Case{2160, 1215, 1.0f, 1080, 608},  // 607.5 rounds to even
-                        Case{1600, 901, 0.5f, 800, 450},    // 450.5 rounds to even
-                        Case{2400, 1080, 0.5f, 1080, 486}}) {
+  for (const Case& c :
+       {Case{3200, 1440, 1.0f, 1080, 486}, Case{1000, 480, 1.0f, 1000, 480}, Case{1080, 608, 1.0f, 1080, 608},
+        Case{1079, 2000, 1.0f, 1079, 2000}, Case{2160, 1215, 1.0f, 1080, 608},  // 607.5 rounds to even
+        Case{1600, 901, 0.5f, 800, 450},                                        // 450.5 rounds to even
+        Case{2400, 1080, 0.5f, 1080, 486}}) {
     EXPECT_EQ(GameMgr::ResolutionFor(c.w, c.h, c.p), engine::Vec2i(c.ew, c.eh)) << c.w << "x" << c.h << " p " << c.p;
   }
 }
@@ -274,7 +275,8 @@ TEST_F(StartUpTest, EnteringHomeMeasuresTheScreenInWorldUnits) {
   const GeneralVariables& vars = *run.root().generalVariables;
   const float ortho = run.root().mainCamera->orthographicSize;
   EXPECT_FLOAT_EQ(vars.screenHeight, 2.0f * ortho);
-  EXPECT_FLOAT_EQ(vars.screenWidth, vars.screenHeight * float(engine::Screen::width()) / float(engine::Screen::height()));
+  EXPECT_FLOAT_EQ(vars.screenWidth,
+                  vars.screenHeight * float(engine::Screen::width()) / float(engine::Screen::height()));
 }
 
 TEST_F(StartUpTest, HomeAndPlaySwapTheCanvasPairsAndTheScreens) {

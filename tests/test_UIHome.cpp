@@ -12,9 +12,9 @@
 #include "framework/GeneralVariables.hpp"
 #include "framework/SceneMgr.hpp"
 #include "framework/UIMgr.hpp"
-#include "tests/game_fixture.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "testing/temp_folder.hpp"
+#include "tests/game_fixture.hpp"
 #include "ui/NewItemUI.hpp"
 #include "ui/UIHome.hpp"
 

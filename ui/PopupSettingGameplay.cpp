@@ -45,9 +45,10 @@ void PopupSettingGameplay::SetUIEvents() {
   BaseUI::SetUIEvents();
   engine::Ref<PopupSettingGameplay> self(this);
   auto bind = [&](const engine::Ref<engine::Button>& b, void (PopupSettingGameplay::*fn)()) {
-    if (b) b->addListener([self, fn] {
-      if (PopupSettingGameplay* p = self.get()) (p->*fn)();
-    });
+    if (b)
+      b->addListener([self, fn] {
+        if (PopupSettingGameplay* p = self.get()) (p->*fn)();
+      });
   };
   bind(btnContinue, &PopupSettingGameplay::OnClickContinue);
   bind(btnClose, &PopupSettingGameplay::OnClickContinue);
@@ -83,7 +84,8 @@ void PopupSettingGameplay::OnClickHome() {
   if (root && root->sceneMgr) root->sceneMgr->LoadSceneHome();
   UltilsFuntion::ChangeTimeScale(scene(), 1.0f);
   SimplePool::Despawn(&gameObject(), false);
-  if (root && root->adsMgr) root->adsMgr->ShowAds(AdsNetwork::Mediation, AdsType::Interstitial, AdditionAdsType::General);
+  if (root && root->adsMgr)
+    root->adsMgr->ShowAds(AdsNetwork::Mediation, AdsType::Interstitial, AdditionAdsType::General);
 }
 
 }  // namespace VelmoFramework

@@ -90,7 +90,8 @@ void UIHome::OnClickMap(int indexMap) {
         active->setActive(static_cast<int>(i) == indexMap);
     }
   }
-  if (GameMgr* root = GameMgr::instance(); root && root->generalVariables) root->generalVariables->mapSelected = indexMap;
+  if (GameMgr* root = GameMgr::instance(); root && root->generalVariables)
+    root->generalVariables->mapSelected = indexMap;
 }
 
 void UIHome::LoadItemNew() {
@@ -99,8 +100,7 @@ void UIHome::LoadItemNew() {
   if (!root || !root->gameDataMgr) return;
   GameDataMgr& data = *root->gameDataMgr;
   GameplayMgr* gameplay = root->gameplayMgr.get();
-  engine::GameObject* group =
-      rectContainMenuNewItem ? Find(rectContainMenuNewItem->transform(), "GroupItem") : nullptr;
+  engine::GameObject* group = rectContainMenuNewItem ? Find(rectContainMenuNewItem->transform(), "GroupItem") : nullptr;
   if (!group) engine::log::error("UIHome: the new-item strip has no \"GroupItem\"", &gameObject());
 
   int count = 0;

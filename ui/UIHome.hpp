@@ -9,7 +9,7 @@
 namespace engine {
 class Button;
 class RectTransform;
-}
+}  // namespace engine
 
 namespace VelmoFramework {
 
@@ -31,7 +31,7 @@ class UIHome : public BaseUI, public IHomeScreen {
   engine::Ref<engine::Button> btnMod;   // bound by the mod-list screen's owner
   engine::Ref<engine::Button> btnPlay;  // "bt_playModeSandBox"
   engine::Ref<engine::Button> btnExit;
-  engine::Ref<engine::Button> btnRate;  // "bt_rate"
+  engine::Ref<engine::Button> btnRate;                        // "bt_rate"
   engine::Ref<engine::GameObject> trContainEvents;            // "containEvents"
   engine::Ref<engine::RectTransform> rectContainMenuNewItem;  // "containMenuNewItem"
   engine::Ref<engine::GameObject> newItemPrefab;              // "UI/newItemPrefab"

@@ -10,7 +10,8 @@ namespace {
 void BM_RasteriseAllSheets(benchmark::State& state) {
   const auto paths = engine::Resources::list(engine::AssetKind::Sheet);
   std::vector<std::string> texts;
-  for (const auto& p : paths) texts.push_back(*engine::readFileBytes(engine::Resources::find(p, engine::AssetKind::Sheet)));
+  for (const auto& p : paths)
+    texts.push_back(*engine::readFileBytes(engine::Resources::find(p, engine::AssetKind::Sheet)));
   size_t sprites = 0;
   for (auto _ : state) {
     sprites = 0;

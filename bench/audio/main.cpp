@@ -13,8 +13,7 @@ namespace {
 void BM_Mix32Voices(benchmark::State& state) {
   auto clip = std::make_shared<engine::AudioClip>();
   clip->samples.resize(44100);
-  for (size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = std::int16_t(12000 * std::sin(double(i) * 0.05));
+  for (size_t i = 0; i < clip->samples.size(); ++i) clip->samples[i] = std::int16_t(12000 * std::sin(double(i) * 0.05));
   engine::Mixer mixer;
   for (int v = 0; v < engine::Mixer::kVoices; ++v) {
     engine::PlayParams p;
@@ -31,8 +30,8 @@ void BM_Mix32Voices(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   // Share of one core the audio thread needs at 44100 Hz.
-  state.counters["realtime_x"] = benchmark::Counter(double(frames) * double(state.iterations()) / 44100.0,
-                                                    benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] =
+      benchmark::Counter(double(frames) * double(state.iterations()) / 44100.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mix32Voices)->Arg(1024)->Unit(benchmark::kMicrosecond);
 

@@ -32,7 +32,10 @@ struct Shape : Component {
   Quat turn = identityQuat();
   Vec3 size{1.0f};
   static void reflect(Reflector<Shape>& r) {
-    r.field("trigger", &Shape::trigger).field("material", &Shape::material).field("turn", &Shape::turn).field("size", &Shape::size);
+    r.field("trigger", &Shape::trigger)
+        .field("material", &Shape::material)
+        .field("turn", &Shape::turn)
+        .field("size", &Shape::size);
   }
 };
 
@@ -70,7 +73,8 @@ void writeFile(const fs::path& file, const std::string& text) {
 }
 
 std::string part(const std::string& name, const std::string& parent, bool hinge, const std::string& children) {
-  std::string s = "{\"name\": \"" + name + "\", \"position\": [0.5, -1, 0], \"rotation\": [0, 0, 15], \"components\": [";
+  std::string s =
+      "{\"name\": \"" + name + "\", \"position\": [0.5, -1, 0], \"rotation\": [0, 0, 15], \"components\": [";
   s += "{\"type\": \"BenchMass\", \"mass\": 2.5, \"drag\": 0.1, \"group\": 3, \"centre\": [0, 0.2, 0]},";
   s += "{\"type\": \"BenchShape\", \"material\": \"flesh\", \"turn\": [0, 90, 0], \"size\": [0.3, 0.6, 0.3]}";
   if (hinge) s += ",{\"type\": \"BenchHinge\", \"connected\": \"" + parent + "\", \"limit\": 60}";
@@ -87,8 +91,10 @@ std::string bodyTemplate() {
   };
   std::string torsoKids = part("Head", "Hips/Torso", true, "{\"name\": \"Eye\"}") + "," + limb("ArmL", "Hips/Torso") +
                           "," + limb("ArmR", "Hips/Torso") + "," + part("Neck", "Hips/Torso", true, "");
-  std::string hipsKids = part("Torso", "Hips", true, torsoKids) + "," + limb("LegL", "Hips") + "," + limb("LegR", "Hips");
-  std::string root = "{\"name\": \"body\", \"components\": [{\"type\": \"BenchMass\"}, {\"type\": \"BenchShape\"}], \"children\": [";
+  std::string hipsKids =
+      part("Torso", "Hips", true, torsoKids) + "," + limb("LegL", "Hips") + "," + limb("LegR", "Hips");
+  std::string root =
+      "{\"name\": \"body\", \"components\": [{\"type\": \"BenchMass\"}, {\"type\": \"BenchShape\"}], \"children\": [";
   root += part("Hips", ".", false, hipsKids) + "," + part("Tail", "Hips", true, "") + "]}";
   return root;
 }

@@ -86,7 +86,8 @@ struct OurScene {
     GameObject* g = scene.createObject("Ground");
     g->transform().setPosition(Vec3(0, -0.5f, 0));
     g->addComponent<BoxCollider>()->setSize(Vec3(200, 1, 200));
-    for (int i = 0; i < kHumans; ++i) humans.push_back(spawnHuman(humanAt(i), testlayers::Body + (i % testlayers::BodyCount)));
+    for (int i = 0; i < kHumans; ++i)
+      humans.push_back(spawnHuman(humanAt(i), testlayers::Body + (i % testlayers::BodyCount)));
     for (int i = 0; i < kBoxes; ++i) {
       GameObject* b = scene.createObject("Box");
       b->transform().setPosition(boxAt(i));
@@ -259,8 +260,9 @@ struct RawScene {
       const Part& p = kParts[i];
       btRigidBody* a = parts[i];
       btRigidBody* b = p.parent < 0 ? rootPtr : parts[static_cast<size_t>(p.parent)];
-      btTransform worldAnchor = a->getWorldTransform() * btTransform(btQuaternion::getIdentity(),
-                                                                       btVector3(p.anchor.x, p.anchor.y, p.anchor.z) - com);
+      btTransform worldAnchor =
+          a->getWorldTransform() *
+          btTransform(btQuaternion::getIdentity(), btVector3(p.anchor.x, p.anchor.y, p.anchor.z) - com);
       btTransform fa = a->getWorldTransform().inverse() * worldAnchor;
       btTransform fb = b->getWorldTransform().inverse() * worldAnchor;
       auto j = std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, fa, fb);

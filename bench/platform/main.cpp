@@ -65,9 +65,7 @@ BENCHMARK(BM_PreferencesFlushClean);
 void BM_PickerList1000Files(benchmark::State& state) {
   Scratch dir;
   for (int i = 0; i < 1000; ++i)
-    engine::files::writeText(dir.path() / ("File_" + std::to_string(i * 7919 % 1000) +
-                                           (i % 2 ? ".png" : ".txt")),
-                             "");
+    engine::files::writeText(dir.path() / ("File_" + std::to_string(i * 7919 % 1000) + (i % 2 ? ".png" : ".txt")), "");
   for (int i = 0; i < 20; ++i) engine::files::createFolders(dir.path() / ("dir" + std::to_string(i)));
   engine::FileBrowser browser(engine::FileFilter::parse("image/*"), {});
   for (auto _ : state) {

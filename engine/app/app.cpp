@@ -11,18 +11,18 @@
 #include "engine/assets/templates.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_source.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics2d/physics2d.hpp"
+#include "engine/platform/platform.hpp"
 #include "engine/render/particles.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/render/render_types.hpp"
 #include "engine/render/screen.hpp"
 #include "engine/ui/platform_screens.hpp"
 #include "engine/ui/ui_system.hpp"
-#include "engine/render/render_types.hpp"
-#include "engine/core/log.hpp"
-#include "engine/core/random.hpp"
-#include "engine/platform/platform.hpp"
 
 namespace engine {
 

@@ -14,7 +14,7 @@ namespace engine {
 
 struct AppConfig {
   bool headless = false;
-  int64_t frames = -1;  // -1: until quit
+  int64_t frames = -1;             // -1: until quit
   float frameTime = 1.0f / 90.0f;  // headless virtual frame time
   float targetFps = 90.0f;
   std::string screenshot;
@@ -48,7 +48,6 @@ class ParticleCollisionQuery;
 // Adds every engine module's component types to the registrations the templates use; call
 // before TypeRegistrations::runAll().
 void registerEngineTypes();
-
 
 class App {
  public:

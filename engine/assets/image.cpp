@@ -61,8 +61,7 @@ Image Image::crop(const PixelRect& r) const {
   const int x1 = std::min(r.x + r.w, width_), y1 = std::min(r.y + r.h, height_);
   if (x1 <= x0 || y1 <= y0) return Image();
   Image out(x1 - x0, y1 - y0);
-  for (int y = y0; y < y1; ++y)
-    std::memcpy(out.row(y - y0), row(y) + std::size_t(x0) * 4, std::size_t(x1 - x0) * 4);
+  for (int y = y0; y < y1; ++y) std::memcpy(out.row(y - y0), row(y) + std::size_t(x0) * 4, std::size_t(x1 - x0) * 4);
   return out;
 }
 
@@ -71,8 +70,7 @@ void Image::blit(const Image& src, int dx, int dy) {
   const int x1 = std::min(dx + src.width_, width_), y1 = std::min(dy + src.height_, height_);
   if (x1 <= x0 || y1 <= y0) return;
   for (int y = y0; y < y1; ++y)
-    std::memcpy(row(y) + std::size_t(x0) * 4, src.row(y - dy) + std::size_t(x0 - dx) * 4,
-                std::size_t(x1 - x0) * 4);
+    std::memcpy(row(y) + std::size_t(x0) * 4, src.row(y - dy) + std::size_t(x0 - dx) * 4, std::size_t(x1 - x0) * 4);
 }
 
 void Image::blendOver(const Image& src, int dx, int dy) {
@@ -180,7 +178,9 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> data, std::stri
   stbi_set_flip_vertically_on_load_thread(0);
   stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &n, 4);
   if (!pixels) {
-    if (error) *error = std::string("cannot decode image: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
+    if (error)
+      *error =
+          std::string("cannot decode image: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
     return std::nullopt;
   }
   Image img(w, h);

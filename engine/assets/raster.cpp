@@ -8,8 +8,8 @@ namespace engine {
 // ---- Affine2 ----
 
 Affine2 Affine2::operator*(const Affine2& o) const {
-  return {a * o.a + c * o.b,     b * o.a + d * o.b,     a * o.c + c * o.d,
-          b * o.c + d * o.d,     a * o.e + c * o.f + e, b * o.e + d * o.f + f};
+  return {a * o.a + c * o.b, b * o.a + d * o.b,     a * o.c + c * o.d,
+          b * o.c + d * o.d, a * o.e + c * o.f + e, b * o.e + d * o.f + f};
 }
 
 Affine2 Affine2::inverse() const {
@@ -442,7 +442,8 @@ void RasterCanvas::fill(const Path& path, const Paint& paint, FillRule rule, flo
   fillPolygons(polys, paint, rule, opacity, blend);
 }
 
-void RasterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style, float opacity, BlendMode blend) {
+void RasterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style, float opacity,
+                          BlendMode blend) {
   const float tol = kTolerance / std::max(transform_.maxScale(), 1e-6f);
   std::vector<std::vector<Vec2>> polys;
   for (const Contour& c : path.flatten(tol))
@@ -451,7 +452,7 @@ void RasterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyl
 }
 
 void RasterCanvas::fillPolygons(std::span<const std::vector<Vec2>> polygons, const Paint& paint, FillRule rule,
-                          float opacity, BlendMode blend) {
+                                float opacity, BlendMode blend) {
   std::vector<Edge> edges;
   for (const auto& poly : polygons) {
     const size_t n = poly.size();
@@ -471,7 +472,8 @@ void RasterCanvas::fillPolygons(std::span<const std::vector<Vec2>> polygons, con
   if (!edges.empty()) rasterize(edges, paint, rule, opacity, blend);
 }
 
-void RasterCanvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule rule, float opacity, BlendMode blend) {
+void RasterCanvas::rasterize(std::vector<Edge>& edges, const Paint& paint, FillRule rule, float opacity,
+                             BlendMode blend) {
   if (width_ == 0 || height_ == 0 || !(opacity > 0.0f)) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   float ymax = 0.0f;
@@ -596,7 +598,8 @@ Image RasterCanvas::toImage() const {
       out[i] = out[i + 1] = out[i + 2] = 0;
       continue;
     }
-    for (int c = 0; c < 3; ++c) out[i + size_t(c)] = std::uint8_t(std::clamp(px_[i + size_t(c)] / a, 0.0f, 1.0f) * 255.0f + 0.5f);
+    for (int c = 0; c < 3; ++c)
+      out[i + size_t(c)] = std::uint8_t(std::clamp(px_[i + size_t(c)] / a, 0.0f, 1.0f) * 255.0f + 0.5f);
   }
   return img;
 }

@@ -65,9 +65,9 @@ struct Paint {
   enum class Kind : std::uint8_t { Solid, Linear, Radial };
   Kind kind = Kind::Solid;
   Color color = Color::white();
-  Vec2 start{0.0f};    // linear: where offset 0 lies; radial: the centre
-  Vec2 end{1.0f, 0.0f};  // linear: where offset 1 lies
-  Vec2 radius{1.0f};   // radial: offset 1 on the ellipse with these radii
+  Vec2 start{0.0f};                 // linear: where offset 0 lies; radial: the centre
+  Vec2 end{1.0f, 0.0f};             // linear: where offset 1 lies
+  Vec2 radius{1.0f};                // radial: offset 1 on the ellipse with these radii
   std::vector<GradientStop> stops;  // sorted by offset
 
   static Paint solid(const Color& c);

@@ -71,20 +71,28 @@ Queue& loadQueue() {
 
 std::span<const std::string_view> assetExtensions(AssetKind kind) {
   switch (kind) {
-    case AssetKind::Template: return kTemplateExt;
-    case AssetKind::Text: return kTextExt;
-    case AssetKind::Sheet: return kSheetExt;
-    case AssetKind::Sound: return kSoundExt;
+    case AssetKind::Template:
+      return kTemplateExt;
+    case AssetKind::Text:
+      return kTextExt;
+    case AssetKind::Sheet:
+      return kSheetExt;
+    case AssetKind::Sound:
+      return kSoundExt;
   }
   return {};
 }
 
 std::string_view assetKindName(AssetKind kind) {
   switch (kind) {
-    case AssetKind::Template: return "template";
-    case AssetKind::Text: return "text";
-    case AssetKind::Sheet: return "sprite sheet";
-    case AssetKind::Sound: return "sound";
+    case AssetKind::Template:
+      return "template";
+    case AssetKind::Text:
+      return "text";
+    case AssetKind::Sheet:
+      return "sprite sheet";
+    case AssetKind::Sound:
+      return "sound";
   }
   return "asset";
 }

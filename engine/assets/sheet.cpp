@@ -179,7 +179,8 @@ bool readPaint(const Json& j, const std::string& path, Ctx& ctx, Paint& out) {
   const std::string p = member(path, linear ? "linear" : "radial");
   const Json& g = j.begin().value();
   if (!g.is_object()) return ctx.fail(p, "expected an object");
-  bool ok = linear ? checkKeys(g, p, {"from", "to", "stops"}, ctx) : checkKeys(g, p, {"center", "radius", "stops"}, ctx);
+  bool ok =
+      linear ? checkKeys(g, p, {"from", "to", "stops"}, ctx) : checkKeys(g, p, {"center", "radius", "stops"}, ctx);
   std::vector<GradientStop> stops;
   if (const Json* s = get(g, "stops")) ok = readStops(*s, member(p, "stops"), ctx, stops) && ok;
   else ok = ctx.fail(member(p, "stops"), "missing");
@@ -257,7 +258,8 @@ bool readStroke(const Json& j, const std::string& path, Ctx& ctx, StrokeSpec& ou
   }
   if (const Json* v = get(j, "join")) ok = readJoin(*v, member(path, "join"), ctx, out.style.join) && ok;
   if (const Json* v = get(j, "cap")) ok = readCap(*v, member(path, "cap"), ctx, out.style.cap) && ok;
-  if (const Json* v = get(j, "miterLimit")) ok = readNumber(*v, member(path, "miterLimit"), ctx, out.style.miterLimit, 1.0f, 100.0f) && ok;
+  if (const Json* v = get(j, "miterLimit"))
+    ok = readNumber(*v, member(path, "miterLimit"), ctx, out.style.miterLimit, 1.0f, 100.0f) && ok;
   return ok;
 }
 
@@ -347,7 +349,8 @@ class Drawer {
       if (rad) {
         if (rad->is_array()) {
           float v[4];
-          if (!readFloats(*rad, member(path, "radius"), ctx_, v, 4, "a number or [top-left, top-right, bottom-right, bottom-left]"))
+          if (!readFloats(*rad, member(path, "radius"), ctx_, v, 4,
+                          "a number or [top-left, top-right, bottom-right, bottom-left]"))
             return false;
           radii = {v[0], v[1], v[2], v[3]};
         } else {
@@ -393,7 +396,8 @@ class Drawer {
         if (!readPoints(*pj, member(path, "points"), ctx_, pts, 3)) return false;
         shapePath.addPolygon(pts);
       } else {
-        if (!cj->is_array() || cj->empty()) return ctx_.fail(member(path, "contours"), "expected a list of point lists");
+        if (!cj->is_array() || cj->empty())
+          return ctx_.fail(member(path, "contours"), "expected a list of point lists");
         for (size_t i = 0; i < cj->size(); ++i) {
           std::vector<Vec2> pts;
           if (!readPoints((*cj)[i], element(member(path, "contours"), i), ctx_, pts, 3)) return false;
@@ -413,7 +417,8 @@ class Drawer {
       if (!readInt(*nj, member(path, "count"), ctx_, count, 3, 360)) return false;
       if (!readNumber(*rj, member(path, "radius"), ctx_, outer, 0.0f)) return false;
       if (outer <= 0.0f) return ctx_.fail(member(path, "radius"), "must be above 0");
-      if (const Json* ij = get(s, "inner"); ij && !readNumber(*ij, member(path, "inner"), ctx_, inner, 0.0f)) return false;
+      if (const Json* ij = get(s, "inner"); ij && !readNumber(*ij, member(path, "inner"), ctx_, inner, 0.0f))
+        return false;
       if (const Json* aj = get(s, "angle"); aj && !readNumber(*aj, member(path, "angle"), ctx_, angle)) return false;
       std::vector<Vec2> pts;
       const bool pointed = inner >= 0.0f && inner != outer;
@@ -432,8 +437,9 @@ class Drawer {
       if (!cj) return ctx_.fail(member(path, "commands"), "missing");
       if (!readPathCommands(*cj, member(path, "commands"), ctx_, shapePath)) return false;
     } else if (type == "line") {
-      ok = checkKeys(s, path, {"type", "stroke", "opacity", "rotate", "origin", "scale", "translate", "blend", "points",
-                               "width", "cap", "join", "closed", "color"},
+      ok = checkKeys(s, path,
+                     {"type", "stroke", "opacity", "rotate", "origin", "scale", "translate", "blend", "points", "width",
+                      "cap", "join", "closed", "color"},
                      ctx_);
       const Json* pj = get(s, "points");
       if (!pj) return ctx_.fail(member(path, "points"), "missing");
@@ -444,14 +450,16 @@ class Drawer {
       shapePath.addPolygon(pts, closed);
       closedShape = false;
     } else if (type == "arc") {
-      ok = checkKeys(s, path, {SHAPE_COMMON, "center", "radius", "start", "end", "width", "cap", "join", "color", "pie"}, ctx_);
+      ok = checkKeys(s, path,
+                     {SHAPE_COMMON, "center", "radius", "start", "end", "width", "cap", "join", "color", "pie"}, ctx_);
       Vec2 c(0.0f);
       float r = 0, a0 = 0, a1 = 0;
       const Json* cj = get(s, "center");
       const Json* rj = get(s, "radius");
       const Json* sj = get(s, "start");
       const Json* ej = get(s, "end");
-      if (!cj || !rj || !sj || !ej) return ctx_.fail(path, "an arc needs \"center\", \"radius\", \"start\" and \"end\"");
+      if (!cj || !rj || !sj || !ej)
+        return ctx_.fail(path, "an arc needs \"center\", \"radius\", \"start\" and \"end\"");
       if (!readVec2(*cj, member(path, "center"), ctx_, c) || !readNumber(*rj, member(path, "radius"), ctx_, r, 0.0f) ||
           !readNumber(*sj, member(path, "start"), ctx_, a0) || !readNumber(*ej, member(path, "end"), ctx_, a1))
         return false;
@@ -478,7 +486,8 @@ class Drawer {
     if (!ok) return false;
 
     if (const Json* rj = get(s, "rule")) {
-      if (!readName(*rj, member(path, "rule"), ctx_, rule, {{"nonzero", FillRule::NonZero}, {"evenodd", FillRule::EvenOdd}}))
+      if (!readName(*rj, member(path, "rule"), ctx_, rule,
+                    {{"nonzero", FillRule::NonZero}, {"evenodd", FillRule::EvenOdd}}))
         return false;
     }
 
@@ -497,8 +506,9 @@ class Drawer {
       if (const Json* v = get(s, "cap"); v && !readCap(*v, member(path, "cap"), ctx_, body.style.cap)) return false;
       if (const Json* v = get(s, "join"); v && !readJoin(*v, member(path, "join"), ctx_, body.style.join)) return false;
     } else if (get(s, "width") || get(s, "cap") || get(s, "join") || get(s, "color")) {
-      return ctx_.fail(path, "\"width\", \"cap\", \"join\" and \"color\" belong to lines and open arcs; a filled "
-                             "shape takes \"fill\" and \"stroke\"");
+      return ctx_.fail(path,
+                       "\"width\", \"cap\", \"join\" and \"color\" belong to lines and open arcs; a filled "
+                       "shape takes \"fill\" and \"stroke\"");
     }
 
     // Transform about the origin: translate, then rotate and scale about the origin.
@@ -506,8 +516,10 @@ class Drawer {
     Vec2 scale(1.0f), translate(0.0f);
     BlendMode blend = BlendMode::Normal;
     if (const Json* v = get(s, "rotate"); v && !readNumber(*v, member(path, "rotate"), ctx_, rotate)) return false;
-    if (const Json* v = get(s, "opacity"); v && !readNumber(*v, member(path, "opacity"), ctx_, opacity, 0.0f, 1.0f)) return false;
-    if (const Json* v = get(s, "translate"); v && !readVec2(*v, member(path, "translate"), ctx_, translate)) return false;
+    if (const Json* v = get(s, "opacity"); v && !readNumber(*v, member(path, "opacity"), ctx_, opacity, 0.0f, 1.0f))
+      return false;
+    if (const Json* v = get(s, "translate"); v && !readVec2(*v, member(path, "translate"), ctx_, translate))
+      return false;
     if (const Json* v = get(s, "scale")) {
       if (v->is_array()) {
         if (!readVec2(*v, member(path, "scale"), ctx_, scale)) return false;
@@ -522,8 +534,8 @@ class Drawer {
       if (!readVec2(*v, member(path, "origin"), ctx_, origin)) return false;
       haveOrigin = true;
     }
-    if (const Json* v = get(s, "blend");
-        v && !readName(*v, member(path, "blend"), ctx_, blend, {{"normal", BlendMode::Normal}, {"erase", BlendMode::Erase}}))
+    if (const Json* v = get(s, "blend"); v && !readName(*v, member(path, "blend"), ctx_, blend,
+                                                        {{"normal", BlendMode::Normal}, {"erase", BlendMode::Erase}}))
       return false;
     if (!haveOrigin) {
       const Vec4 b = shapePath.controlBounds();
@@ -624,7 +636,8 @@ bool SpriteSheet::pack(std::vector<SheetSprite> sprites, const std::vector<Image
   std::vector<std::pair<int, int>> sizes;
   for (int w = 1; w <= kMaxAtlasSize; w *= 2)
     for (int h = 1; h <= kMaxAtlasSize; h *= 2)
-      if (w >= maxW && h >= maxH && double(w) * h >= area && std::max(w, h) <= 8 * std::min(w, h)) sizes.emplace_back(w, h);
+      if (w >= maxW && h >= maxH && double(w) * h >= area && std::max(w, h) <= 8 * std::min(w, h))
+        sizes.emplace_back(w, h);
   std::sort(sizes.begin(), sizes.end(), [](auto& a, auto& b) {
     const long aa = long(a.first) * a.second, bb = long(b.first) * b.second;
     if (aa != bb) return aa < bb;
@@ -645,8 +658,9 @@ bool SpriteSheet::pack(std::vector<SheetSprite> sprites, const std::vector<Image
     }
   }
   if (atlasW == 0) {
-    if (error) *error = label_ + ": the sprites do not fit in a " + std::to_string(kMaxAtlasSize) + "x" +
-                        std::to_string(kMaxAtlasSize) + " atlas";
+    if (error)
+      *error = label_ + ": the sprites do not fit in a " + std::to_string(kMaxAtlasSize) + "x" +
+               std::to_string(kMaxAtlasSize) + " atlas";
     return false;
   }
   Image atlas(atlasW, atlasH);
@@ -737,7 +751,8 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(const Json& json, const std::
       continue;
     sp.pixelsPerUnit = ppu;
     bool ok = true;
-    if (const Json* v = get(sj, "pixelsPerUnit")) ok = readNumber(*v, member(path, "pixelsPerUnit"), ctx, sp.pixelsPerUnit, 0.001f, 1e5f) && ok;
+    if (const Json* v = get(sj, "pixelsPerUnit"))
+      ok = readNumber(*v, member(path, "pixelsPerUnit"), ctx, sp.pixelsPerUnit, 0.001f, 1e5f) && ok;
     if (const Json* v = get(sj, "pivot")) ok = readVec2(*v, member(path, "pivot"), ctx, sp.pivot) && ok;
     if (const Json* v = get(sj, "border")) {
       if (readFloats(*v, member(path, "border"), ctx, &sp.border.x, 4, "[left, bottom, right, top] in pixels")) {

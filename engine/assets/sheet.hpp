@@ -20,10 +20,10 @@ namespace engine {
 
 struct SheetSprite {
   std::string name;
-  PixelRect rect;             // in the atlas, from its top-left corner (image rows)
-  Vec2 pivot{0.5f, 0.5f};     // fraction of the rectangle from its bottom-left corner
+  PixelRect rect;          // in the atlas, from its top-left corner (image rows)
+  Vec2 pivot{0.5f, 0.5f};  // fraction of the rectangle from its bottom-left corner
   float pixelsPerUnit = 100.0f;
-  Vec4 border{0.0f};          // 9-slice insets in pixels: left, bottom, right, top
+  Vec4 border{0.0f};  // 9-slice insets in pixels: left, bottom, right, top
 
   // The rectangle measured from the atlas' bottom-left corner, as textures address pixels.
   PixelRect rectFromBottom(int atlasHeight) const { return {rect.x, atlasHeight - rect.y - rect.h, rect.w, rect.h}; }

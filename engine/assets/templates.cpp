@@ -150,8 +150,8 @@ class DefLoader {
     return def;
   }
 
-  void parseNode(const Json& j, const std::shared_ptr<const std::string>& file, const std::string& prefix,
-                 int depth, bool isRoot, NodeDef& out, std::vector<std::string>& errors) {
+  void parseNode(const Json& j, const std::shared_ptr<const std::string>& file, const std::string& prefix, int depth,
+                 bool isRoot, NodeDef& out, std::vector<std::string>& errors) {
     out.at = {file, prefix, depth};
     auto fail = [&](const std::string& key, std::string_view what) {
       errors.push_back(*file + ": " + key + ": " + std::string(what));
@@ -296,8 +296,12 @@ class DefLoader {
 
   void applyOverride(NodeDef& t, const NodeDef& o, std::vector<std::string>& chain, std::vector<std::string>& errors) {
     if (o.name) t.name = o.name;
-    for (auto [dst, src] : {std::pair{&t.active, &o.active}, {&t.layer, &o.layer}, {&t.tag, &o.tag},
-                            {&t.position, &o.position}, {&t.rotation, &o.rotation}, {&t.scale, &o.scale}})
+    for (auto [dst, src] : {std::pair{&t.active, &o.active},
+                            {&t.layer, &o.layer},
+                            {&t.tag, &o.tag},
+                            {&t.position, &o.position},
+                            {&t.rotation, &o.rotation},
+                            {&t.scale, &o.scale}})
       if (*src) *dst = *src;
 
     // Components: the n-th of a type overrides the base's n-th of that type.
@@ -472,8 +476,8 @@ class Builder {
     // References resolve against the root of the file that wrote them, and report that file.
     for (size_t i = before; i < ctx_.fixups.size(); ++i) {
       auto fix = std::move(ctx_.fixups[i]);
-      ctx_.fixups[i] = [fix = std::move(fix), owner = &owner, up = v.at.depth, file = v.at.file](
-                           GameObject& root, LoadContext& c) {
+      ctx_.fixups[i] = [fix = std::move(fix), owner = &owner, up = v.at.depth, file = v.at.file](GameObject& root,
+                                                                                                 LoadContext& c) {
         GameObject* scope = owner;
         for (int k = 0; k < up && scope && scope != &root; ++k) scope = scope->parent();
         std::string saved = std::move(c.file);
@@ -590,7 +594,8 @@ bool TemplateLibrary::loadScene(std::string_view path) {
   }
   // Every root joins the scene before any of them activates, so their hooks can find each other.
   std::vector<std::pair<GameObject*, bool>> roots;
-  for (size_t i = 0; i < holder->childCount(); ++i) roots.emplace_back(holder->child(i), holder->child(i)->activeSelf());
+  for (size_t i = 0; i < holder->childCount(); ++i)
+    roots.emplace_back(holder->child(i), holder->child(i)->activeSelf());
   for (auto& [o, active] : roots) {
     o->setActive(false);
     o->setParent(nullptr, false);

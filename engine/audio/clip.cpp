@@ -119,7 +119,8 @@ std::optional<AudioClip> decodeWav(std::span<const std::uint8_t> bytes, const st
   }
   if (channels == 0) return fail("no fmt chunk");
   if (!data) return fail("no data chunk");
-  if (format != 1 && format != 3) return fail("unsupported encoding " + std::to_string(format) + " (PCM or float only)");
+  if (format != 1 && format != 3)
+    return fail("unsupported encoding " + std::to_string(format) + " (PCM or float only)");
   if (channels < 1 || channels > 8) return fail("unsupported channel count " + std::to_string(channels));
   if (rate < 1000 || rate > 384000) return fail("unsupported sample rate " + std::to_string(rate));
   const bool ok = (format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
@@ -190,7 +191,7 @@ std::vector<std::uint8_t> encodeWav(const AudioClip& clip) {
   auto put = [&](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out[at++] = std::uint8_t(v >> (8 * i));
   };
-  auto tag = [&](const char (&t)[5]) {
+  auto tag = [&](const char(&t)[5]) {
     for (int i = 0; i < 4; ++i) out[at++] = std::uint8_t(t[i]);
   };
   tag("RIFF");

@@ -17,7 +17,7 @@ struct AudioClip {
   static constexpr int kRate = 44100;
 
   std::string name;
-  int channels = 1;              // 1 or 2
+  int channels = 1;                   // 1 or 2
   std::vector<std::int16_t> samples;  // interleaved, channels per frame
 
   std::size_t frames() const { return channels > 0 ? samples.size() / std::size_t(channels) : 0; }

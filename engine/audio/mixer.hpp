@@ -30,7 +30,7 @@ struct PlayParams {
   float pitch = 1.0f;   // speed factor, clamped to [0.01, 8]
   float pan = 0.0f;     // -1 left .. 1 right
   bool loop = false;
-  std::string group;    // empty: the master group
+  std::string group;         // empty: the master group
   bool ignorePause = false;  // keeps playing while the mixer is paused (interface sounds)
 };
 

@@ -66,7 +66,8 @@ bool readNumber(const Json& j, const std::string& path, Ctx& ctx, float& out, fl
   return true;
 }
 
-bool readName(const Json& j, const std::string& path, Ctx& ctx, int& out, std::initializer_list<std::string_view> names) {
+bool readName(const Json& j, const std::string& path, Ctx& ctx, int& out,
+              std::initializer_list<std::string_view> names) {
   if (j.is_string()) {
     int i = 0;
     for (auto n : names) {
@@ -143,10 +144,12 @@ bool readEnvelope(const Json& j, const std::string& path, Ctx& ctx, Envelope& ou
   if (!j.is_object()) return ctx.fail(path, "expected {\"attack\", \"decay\", \"sustain\", \"release\", \"curve\"}");
   bool ok = checkKeys(j, path, {"attack", "decay", "sustain", "release", "curve"}, ctx);
   out = Envelope{0.0f, 0.0f, 1.0f, 0.0f, false, false};
-  if (const Json* v = get(j, "attack")) ok = readNumber(*v, member(path, "attack"), ctx, out.attack, 0, kMaxSeconds) && ok;
+  if (const Json* v = get(j, "attack"))
+    ok = readNumber(*v, member(path, "attack"), ctx, out.attack, 0, kMaxSeconds) && ok;
   if (const Json* v = get(j, "decay")) ok = readNumber(*v, member(path, "decay"), ctx, out.decay, 0, kMaxSeconds) && ok;
   if (const Json* v = get(j, "sustain")) ok = readNumber(*v, member(path, "sustain"), ctx, out.sustain, 0, 1) && ok;
-  if (const Json* v = get(j, "release")) ok = readNumber(*v, member(path, "release"), ctx, out.release, 0, kMaxSeconds) && ok;
+  if (const Json* v = get(j, "release"))
+    ok = readNumber(*v, member(path, "release"), ctx, out.release, 0, kMaxSeconds) && ok;
   if (const Json* v = get(j, "curve")) {
     int c = 0;
     ok = readName(*v, member(path, "curve"), ctx, c, {"linear", "exponential"}) && ok;
@@ -179,7 +182,8 @@ struct Part {
 
 bool readPart(const Json& j, const std::string& path, Ctx& ctx, Part& out, std::uint64_t seed, int depth);
 
-bool readParts(const Json& j, const std::string& path, Ctx& ctx, std::vector<Part>& out, std::uint64_t seed, int depth) {
+bool readParts(const Json& j, const std::string& path, Ctx& ctx, std::vector<Part>& out, std::uint64_t seed,
+               int depth) {
   if (!j.is_array() || j.empty()) return ctx.fail(path, "expected a non-empty list of parts");
   if (depth > kMaxDepth) return ctx.fail(path, "groups nest too deep");
   bool ok = true;
@@ -203,10 +207,18 @@ bool readPart(const Json& j, const std::string& path, Ctx& ctx, Part& p, std::ui
 #define PART_COMMON "type", "start", "duration", "gain", "envelope", "lowpass", "highpass", "order", "drive", "seed"
   bool ok = true;
   switch (p.kind) {
-    case Kind::Noise: ok = checkKeys(j, path, {PART_COMMON, "color"}, ctx); break;
-    case Kind::Tone: ok = checkKeys(j, path, {PART_COMMON, "wave", "frequency", "duty"}, ctx); break;
-    case Kind::Crackle: ok = checkKeys(j, path, {PART_COMMON, "color", "rate", "decay"}, ctx); break;
-    case Kind::Group: ok = checkKeys(j, path, {PART_COMMON, "parts"}, ctx); break;
+    case Kind::Noise:
+      ok = checkKeys(j, path, {PART_COMMON, "color"}, ctx);
+      break;
+    case Kind::Tone:
+      ok = checkKeys(j, path, {PART_COMMON, "wave", "frequency", "duty"}, ctx);
+      break;
+    case Kind::Crackle:
+      ok = checkKeys(j, path, {PART_COMMON, "color", "rate", "decay"}, ctx);
+      break;
+    case Kind::Group:
+      ok = checkKeys(j, path, {PART_COMMON, "parts"}, ctx);
+      break;
   }
 #undef PART_COMMON
   if (const Json* v = get(j, "seed")) {
@@ -287,7 +299,8 @@ struct Noise {
   float next() {
     const float w = rng.value() * 2.0f - 1.0f;
     switch (colour) {
-      case Colour::White: return w;
+      case Colour::White:
+        return w;
       case Colour::Pink: {
         // Paul Kellet's filter: within 0.05 dB of -3 dB per octave above 10 Hz.
         b[0] = 0.99886f * b[0] + w * 0.0555179f;
@@ -351,15 +364,21 @@ void renderSource(const Part& p, std::vector<float>& buf) {
         const double dt = f / kRate;
         float v = 0.0f;
         switch (p.wave) {
-          case Wave::Sine: v = float(std::sin(kTwoPi * phase)); break;
-          case Wave::Saw: v = float(2.0 * phase - 1.0) - polyBlep(phase, dt); break;
+          case Wave::Sine:
+            v = float(std::sin(kTwoPi * phase));
+            break;
+          case Wave::Saw:
+            v = float(2.0 * phase - 1.0) - polyBlep(phase, dt);
+            break;
           case Wave::Square: {
             v = phase < p.duty ? 1.0f : -1.0f;
             v += polyBlep(phase, dt);
             v -= polyBlep(std::fmod(phase + 1.0 - p.duty, 1.0), dt);
             break;
           }
-          case Wave::Triangle: v = float(4.0 * std::fabs(phase - 0.5) - 1.0); break;
+          case Wave::Triangle:
+            v = float(4.0 * std::fabs(phase - 0.5) - 1.0);
+            break;
         }
         buf[i] = v;
         phase += dt;
@@ -435,7 +454,8 @@ std::optional<AudioClip> synthesizeRecipe(const Json& j, const std::string& labe
   float gain = 1.0f, normalize = 0.0f, duration = 0.0f;
   if (const Json* v = get(j, "gain")) readNumber(*v, "gain", ctx, gain, 0, 16);
   if (const Json* v = get(j, "normalize")) {
-    if (readNumber(*v, "normalize", ctx, normalize, 0, 1) && normalize <= 0.0f) ctx.fail("normalize", "must be above 0");
+    if (readNumber(*v, "normalize", ctx, normalize, 0, 1) && normalize <= 0.0f)
+      ctx.fail("normalize", "must be above 0");
   }
   const Json* dur = get(j, "duration");
   if (dur) readNumber(*dur, "duration", ctx, duration, 0.001f, kMaxSeconds);

@@ -15,6 +15,6 @@ namespace engine {
 // Null on any problem; every problem goes to *error, one per line, as "label: key.path: what".
 std::optional<AudioClip> synthesizeRecipe(const Json& recipe, const std::string& label, std::string* error = nullptr);
 std::optional<AudioClip> synthesizeRecipeText(std::string_view jsonText, const std::string& label,
-                                          std::string* error = nullptr);
+                                              std::string* error = nullptr);
 
 }  // namespace engine

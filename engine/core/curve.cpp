@@ -10,8 +10,7 @@ namespace engine {
 
 Curve::Curve(std::vector<CurveKey> keys, CurveInterp interp, CurveWrap wrap)
     : keys_(std::move(keys)), interp_(interp), wrap_(wrap) {
-  std::stable_sort(keys_.begin(), keys_.end(),
-                   [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
+  std::stable_sort(keys_.begin(), keys_.end(), [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
 }
 
 Curve Curve::constant(float value) { return Curve({CurveKey{0.0f, value, 0.0f, 0.0f}}, CurveInterp::Linear); }
@@ -26,8 +25,8 @@ Curve Curve::easeInOut(float t0, float v0, float t1, float v1) {
 }
 
 std::size_t Curve::addKey(const CurveKey& key) {
-  const auto it = std::upper_bound(keys_.begin(), keys_.end(), key.time,
-                                   [](float t, const CurveKey& k) { return t < k.time; });
+  const auto it =
+      std::upper_bound(keys_.begin(), keys_.end(), key.time, [](float t, const CurveKey& k) { return t < k.time; });
   const auto index = static_cast<std::size_t>(it - keys_.begin());
   keys_.insert(it, key);
   return index;
@@ -73,8 +72,8 @@ float Curve::evaluate(float tIn) const {
   if (keys_.size() == 1 || std::isnan(tIn)) return keys_.front().value;
   const float t = wrapTime(tIn);
   // First key strictly after t; the segment runs from the key before it.
-  const auto it = std::upper_bound(keys_.begin(), keys_.end(), t,
-                                   [](float x, const CurveKey& k) { return x < k.time; });
+  const auto it =
+      std::upper_bound(keys_.begin(), keys_.end(), t, [](float x, const CurveKey& k) { return x < k.time; });
   if (it == keys_.begin()) return keys_.front().value;
   if (it == keys_.end()) return keys_.back().value;
   const CurveKey& k0 = *(it - 1);
@@ -82,9 +81,12 @@ float Curve::evaluate(float tIn) const {
   const float dt = k1.time - k0.time;
   const float s = (t - k0.time) / dt;  // dt > 0: k1 is strictly after t >= k0.time
   switch (interp_) {
-    case CurveInterp::Constant: return k0.value;
-    case CurveInterp::Linear: return k0.value + (k1.value - k0.value) * s;
-    case CurveInterp::Hermite: break;
+    case CurveInterp::Constant:
+      return k0.value;
+    case CurveInterp::Linear:
+      return k0.value + (k1.value - k0.value) * s;
+    case CurveInterp::Hermite:
+      break;
   }
   const float s2 = s * s;
   const float s3 = s2 * s;

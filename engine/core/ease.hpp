@@ -6,9 +6,9 @@
 
 namespace engine {
 
-ENGINE_ENUM(Ease, uint8_t,
-            (Linear)(InSine)(OutSine)(InOutSine)(InQuad)(OutQuad)(InOutQuad)(InCubic)(OutCubic)(
-                InOutCubic)(InBack)(OutBack)(InOutBack))
+ENGINE_ENUM(
+    Ease, uint8_t,
+    (Linear)(InSine)(OutSine)(InOutSine)(InQuad)(OutQuad)(InOutQuad)(InCubic)(OutCubic)(InOutCubic)(InBack)(OutBack)(InOutBack))
 
 // t is clamped to [0, 1]; every curve maps 0 to 0 and 1 to 1.
 float easeValue(Ease e, float t);

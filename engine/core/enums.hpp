@@ -36,10 +36,10 @@ namespace detail {
 template <class E, std::size_t N>
 struct EnumTable {
   std::string_view typeName;
-  std::array<EnumEntry<E>, N> entries;   // declaration order
-  std::array<E, N> values;               // declaration order
-  std::array<std::size_t, N> byValue;    // entry indices sorted by value, then declaration
-  std::array<std::size_t, N> byName;     // entry indices sorted by name (byte order)
+  std::array<EnumEntry<E>, N> entries;  // declaration order
+  std::array<E, N> values;              // declaration order
+  std::array<std::size_t, N> byValue;   // entry indices sorted by value, then declaration
+  std::array<std::size_t, N> byName;    // entry indices sorted by name (byte order)
 };
 
 template <class E, std::size_t N>
@@ -67,7 +67,9 @@ constexpr EnumTable<E, N> makeEnumTable(std::string_view typeName, const EnumEnt
 
 // An enum class declared with ENGINE_ENUM or given a table with ENGINE_ENUM_TABLE.
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { engineEnumMeta(E{}); };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  engineEnumMeta(E{});
+};
 
 template <NamedEnum E>
 constexpr const auto& enumTable() {
@@ -210,14 +212,14 @@ constexpr std::optional<E> enumParse(std::string_view text, bool ignoreCase = tr
 #define ENGINE_ENUM_DETAIL_ENTRY_B_END
 #define ENGINE_ENUM_DETAIL_ENTRIES(seq) ENGINE_ENUM_DETAIL_END(ENGINE_ENUM_DETAIL_ENTRY_A seq)
 
-#define ENGINE_ENUM_TABLE(Name, seq)                                                          \
-  struct Name##_EnumMeta {                                                                    \
-    using Enum = Name;                                                                        \
+#define ENGINE_ENUM_TABLE(Name, seq)                                                           \
+  struct Name##_EnumMeta {                                                                     \
+    using Enum = Name;                                                                         \
     static constexpr ::engine::EnumEntry<Name> declared[] = {ENGINE_ENUM_DETAIL_ENTRIES(seq)}; \
-    static constexpr auto table = ::engine::detail::makeEnumTable<Name>(#Name, declared);     \
-  };                                                                                          \
+    static constexpr auto table = ::engine::detail::makeEnumTable<Name>(#Name, declared);      \
+  };                                                                                           \
   [[maybe_unused]] constexpr Name##_EnumMeta engineEnumMeta(Name) noexcept { return {}; }
 
-#define ENGINE_ENUM(Name, Underlying, seq)              \
+#define ENGINE_ENUM(Name, Underlying, seq)                        \
   enum class Name : Underlying { ENGINE_ENUM_DETAIL_DECLS(seq) }; \
   ENGINE_ENUM_TABLE(Name, seq)

@@ -105,8 +105,7 @@ class Event {
     return EventToken(nextId_);
   }
   void prune() {
-    subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [](auto& s) { return !s->live(); }),
-                subs_.end());
+    subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [](auto& s) { return !s->live(); }), subs_.end());
   }
 
   Handler default_;

@@ -32,8 +32,7 @@ bool Bounds::contains(const Vec3& p) const {
 
 bool Bounds::intersects(const Bounds& o) const {
   const Vec3 amn = min(), amx = max(), bmn = o.min(), bmx = o.max();
-  return amn.x <= bmx.x && amx.x >= bmn.x && amn.y <= bmx.y && amx.y >= bmn.y && amn.z <= bmx.z &&
-         amx.z >= bmn.z;
+  return amn.x <= bmx.x && amx.x >= bmn.x && amn.y <= bmx.y && amx.y >= bmn.y && amn.z <= bmx.z && amx.z >= bmn.z;
 }
 
 Vec3 Bounds::closestPoint(const Vec3& p) const { return glm::clamp(p, min(), max()); }
@@ -90,9 +89,7 @@ bool Plane::raycast(const Ray& ray, float& enter) const {
 }
 
 Color32 Color32::fromColor(const Color& c) {
-  const auto ch = [](float v) {
-    return static_cast<std::uint8_t>(roundToIntEven(clamp01(v) * 255.0f));
-  };
+  const auto ch = [](float v) { return static_cast<std::uint8_t>(roundToIntEven(clamp01(v) * 255.0f)); };
   return Color32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
 }
 

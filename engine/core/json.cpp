@@ -48,13 +48,27 @@ void appendString(std::string& out, std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (c < 0x20) {
             appendHex4(out, c);
@@ -133,11 +147,21 @@ void dumpValue(std::string& out, const Json& j, int indent, int level) {
       out += ']';
       return;
     }
-    case Json::value_t::string: appendString(out, j.get_ref<const std::string&>()); return;
-    case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: out += formatInt(j.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += formatInt(j.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: appendNumberFloat(out, j.get<double>()); return;
+    case Json::value_t::string:
+      appendString(out, j.get_ref<const std::string&>());
+      return;
+    case Json::value_t::boolean:
+      out += j.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      out += formatInt(j.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      out += formatInt(j.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_float:
+      appendNumberFloat(out, j.get<double>());
+      return;
     case Json::value_t::binary: {
       out += '[';
       bool first = true;
@@ -150,7 +174,9 @@ void dumpValue(std::string& out, const Json& j, int indent, int level) {
       return;
     }
     case Json::value_t::null:
-    case Json::value_t::discarded: out += "null"; return;
+    case Json::value_t::discarded:
+      out += "null";
+      return;
   }
 }
 

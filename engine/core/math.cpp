@@ -18,9 +18,12 @@ Quat axisQuat(double degrees, int axis) {
   const float c = static_cast<float>(std::cos(half));
   const float s = static_cast<float>(std::sin(half));
   switch (axis) {
-    case 0: return Quat(c, s, 0.0f, 0.0f);
-    case 1: return Quat(c, 0.0f, s, 0.0f);
-    default: return Quat(c, 0.0f, 0.0f, s);
+    case 0:
+      return Quat(c, s, 0.0f, 0.0f);
+    case 1:
+      return Quat(c, 0.0f, s, 0.0f);
+    default:
+      return Quat(c, 0.0f, 0.0f, s);
   }
 }
 
@@ -148,8 +151,7 @@ Quat nlerp(const Quat& a, const Quat& b, float t) {
   t = clamp01(t);
   Quat bb = b;
   if (glm::dot(a, b) < 0.0f) bb = -b;
-  const Quat r(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
-               a.z + (bb.z - a.z) * t);
+  const Quat r(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t);
   return normalizedOrIdentity(r);
 }
 
@@ -167,13 +169,11 @@ Quat slerp(const Quat& a, const Quat& b, float t) {
   const float sinTheta = std::sin(theta);
   const float wa = std::sin((1.0f - t) * theta) / sinTheta;
   const float wb = std::sin(t * theta) / sinTheta;
-  return normalizedOrIdentity(Quat(an.w * wa + bn.w * wb, an.x * wa + bn.x * wb,
-                                   an.y * wa + bn.y * wb, an.z * wa + bn.z * wb));
+  return normalizedOrIdentity(
+      Quat(an.w * wa + bn.w * wb, an.x * wa + bn.x * wb, an.y * wa + bn.y * wb, an.z * wa + bn.z * wb));
 }
 
-bool approxEqual(const Quat& a, const Quat& b) {
-  return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f;
-}
+bool approxEqual(const Quat& a, const Quat& b) { return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f; }
 
 Vec3 normalizeSafe(const Vec3& v) {
   const float len = glm::length(v);
@@ -263,9 +263,7 @@ float angleDeg(const Vec3& from, const Vec3& to) {
   return static_cast<float>(std::acos(c) * kRad2DegD);
 }
 
-float angleDeg(const Vec2& from, const Vec2& to) {
-  return angleDeg(Vec3(from, 0.0f), Vec3(to, 0.0f));
-}
+float angleDeg(const Vec2& from, const Vec2& to) { return angleDeg(Vec3(from, 0.0f), Vec3(to, 0.0f)); }
 
 float signedAngle(const Vec2& from, const Vec2& to) {
   if (glm::dot(from, from) == 0.0f || glm::dot(to, to) == 0.0f) return 0.0f;

@@ -47,8 +47,7 @@ void GameObject::setLayer(int layer) {
   layer_ = layer;
 }
 
-void GameObject::setLayerRecursive(int layer, bool includeSelf,
-                                   const std::function<bool(const GameObject&)>& filter) {
+void GameObject::setLayerRecursive(int layer, bool includeSelf, const std::function<bool(const GameObject&)>& filter) {
   noteTrackedChange();
   if (includeSelf && (!filter || filter(*this))) layer_ = layer;
   for (auto& c : children_) c->setLayerRecursive(layer, true, filter);
@@ -92,8 +91,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
     if (target != &scene_->sceneRoot() && target != &scene_->storage())
       transform_.setLocalScale(Vec3(div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)));
-    else
-      transform_.setLocalScale(scale);
+    else transform_.setLocalScale(scale);
   } else {
     transform_.dirty_ = false;
     transform_.markDirty();

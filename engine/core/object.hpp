@@ -79,7 +79,9 @@ class GameObject {
   template <class T>
   std::vector<T*> getComponents() const;
   template <class T>
-  bool hasComponent() const { return getComponent<T>() != nullptr; }
+  bool hasComponent() const {
+    return getComponent<T>() != nullptr;
+  }
   // Self, then ancestors nearest first.
   template <class T>
   T* getComponentInParent(bool includeInactive = true) const;
@@ -159,7 +161,9 @@ class Component {
   bool started() const { return started_; }
 
   template <class T>
-  T* getComponent() const { return owner_->getComponent<T>(); }
+  T* getComponent() const {
+    return owner_->getComponent<T>();
+  }
 
   // Routines owned by this component.
   RoutineHandle startRoutine(Routine r);
@@ -204,14 +208,11 @@ class Component {
 template <class T>
 uint32_t hookBitsOf() {
   uint32_t bits = 0;
-  if constexpr (!std::is_same_v<decltype(&T::onFixedUpdate), decltype(&Component::onFixedUpdate)>)
-    bits |= kHookFixed;
+  if constexpr (!std::is_same_v<decltype(&T::onFixedUpdate), decltype(&Component::onFixedUpdate)>) bits |= kHookFixed;
   if constexpr (!std::is_same_v<decltype(&T::onAfterPhysics), decltype(&Component::onAfterPhysics)>)
     bits |= kHookAfterPhysics;
-  if constexpr (!std::is_same_v<decltype(&T::onUpdate), decltype(&Component::onUpdate)>)
-    bits |= kHookUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::onLateUpdate), decltype(&Component::onLateUpdate)>)
-    bits |= kHookLate;
+  if constexpr (!std::is_same_v<decltype(&T::onUpdate), decltype(&Component::onUpdate)>) bits |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::onLateUpdate), decltype(&Component::onLateUpdate)>) bits |= kHookLate;
   return bits;
 }
 

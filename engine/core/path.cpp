@@ -25,8 +25,7 @@ constexpr float kGaussW[5] = {0.11846344f, 0.23931434f, 0.28444444f, 0.23931434f
 
 float arcLength(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float a, float b) {
   float sum = 0.0f;
-  for (int i = 0; i < 5; ++i)
-    sum += kGaussW[i] * glm::length(crTangent(p0, p1, p2, p3, a + (b - a) * kGaussX[i]));
+  for (int i = 0; i < 5; ++i) sum += kGaussW[i] * glm::length(crTangent(p0, p1, p2, p3, a + (b - a) * kGaussX[i]));
   return sum * (b - a);
 }
 
@@ -130,8 +129,7 @@ float CatmullRomPath::distanceAtPoint(size_t i) const {
   return table_[k];
 }
 
-Quat orientAlong(const Vec3& direction, const Vec3& forward, const Vec3& up, bool topDown2D,
-                 const Quat& fallback) {
+Quat orientAlong(const Vec3& direction, const Vec3& forward, const Vec3& up, bool topDown2D, const Quat& fallback) {
   if (topDown2D) {
     const Vec2 d(direction.x, direction.y);
     if (glm::dot(d, d) < 1e-12f) return fallback;

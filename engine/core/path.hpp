@@ -52,7 +52,6 @@ class CatmullRomPath {
 // as close to `up` as possible. In top-down 2D mode only the turn about z is used: the
 // xy part of `forward` is turned onto the xy part of `direction`. Returns `fallback` when
 // the direction has no usable length.
-Quat orientAlong(const Vec3& direction, const Vec3& forward, const Vec3& up, bool topDown2D,
-                 const Quat& fallback);
+Quat orientAlong(const Vec3& direction, const Vec3& forward, const Vec3& up, bool topDown2D, const Quat& fallback);
 
 }  // namespace engine

@@ -17,8 +17,8 @@ void Random::setSeed(std::uint64_t seed) {
   std::uint64_t x = seed;
   const std::uint64_t a = splitmix64(x);
   const std::uint64_t b = splitmix64(x);
-  s_ = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32),
-        static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)};
+  s_ = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(b),
+        static_cast<std::uint32_t>(b >> 32)};
   if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
 }
 

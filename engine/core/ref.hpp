@@ -69,9 +69,7 @@ class Ref {
 
   friend bool operator==(const Ref& a, const Ref& b) { return a.identity() == b.identity(); }
   friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
-  friend bool operator<(const Ref& a, const Ref& b) {
-    return std::less<const void*>()(a.identity(), b.identity());
-  }
+  friend bool operator<(const Ref& a, const Ref& b) { return std::less<const void*>()(a.identity(), b.identity()); }
 
  private:
   LifePtr life_;
@@ -82,7 +80,5 @@ class Ref {
 
 template <class T>
 struct std::hash<engine::Ref<T>> {
-  size_t operator()(const engine::Ref<T>& r) const noexcept {
-    return std::hash<const void*>()(r.identity());
-  }
+  size_t operator()(const engine::Ref<T>& r) const noexcept { return std::hash<const void*>()(r.identity()); }
 };

@@ -42,11 +42,20 @@ void wait::Awaiter::await_suspend(Routine::Handle h) noexcept {
   s->awaited.reset();
   s->waitStamp = kind == WaitKind::AfterStep ? t.stepCount() : t.frameCount();
   switch (kind) {
-    case WaitKind::GameSeconds: s->until = t.preciseFrameTime() + amount; break;
-    case WaitKind::RealSeconds: s->until = t.realTime() + amount; break;
-    case WaitKind::Predicate: s->predicate = predicate; break;
-    case WaitKind::Routine: s->awaited = other; break;
-    default: break;
+    case WaitKind::GameSeconds:
+      s->until = t.preciseFrameTime() + amount;
+      break;
+    case WaitKind::RealSeconds:
+      s->until = t.realTime() + amount;
+      break;
+    case WaitKind::Predicate:
+      s->predicate = predicate;
+      break;
+    case WaitKind::Routine:
+      s->awaited = other;
+      break;
+    default:
+      break;
   }
 }
 
@@ -159,16 +168,25 @@ void RoutineScheduler::resumeFrame() {
     if (s->done || s->stopped || ownerGone(*s)) continue;
     bool due = false;
     switch (s->wait) {
-      case WaitKind::NextFrame: due = s->waitStamp < frame; break;
-      case WaitKind::GameSeconds: due = t.preciseFrameTime() + 1e-6 >= s->until && s->waitStamp < frame; break;
-      case WaitKind::RealSeconds: due = t.realTime() + 1e-9 >= s->until && s->waitStamp < frame; break;
-      case WaitKind::Predicate: due = !s->predicate || s->predicate(); break;
+      case WaitKind::NextFrame:
+        due = s->waitStamp < frame;
+        break;
+      case WaitKind::GameSeconds:
+        due = t.preciseFrameTime() + 1e-6 >= s->until && s->waitStamp < frame;
+        break;
+      case WaitKind::RealSeconds:
+        due = t.realTime() + 1e-9 >= s->until && s->waitStamp < frame;
+        break;
+      case WaitKind::Predicate:
+        due = !s->predicate || s->predicate();
+        break;
       case WaitKind::Routine: {
         auto o = s->awaited.lock();
         due = !o || o->done || o->stopped;
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (due) resume(*s);
   }

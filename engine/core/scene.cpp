@@ -42,8 +42,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
   return p;
 }
 
-GameObject* Scene::createObject(std::string name, const Vec3& position, const Quat& rotation,
-                                GameObject* parent) {
+GameObject* Scene::createObject(std::string name, const Vec3& position, const Quat& rotation, GameObject* parent) {
   GameObject* o = createObject(std::move(name), parent);
   o->transform().setPose(position, rotation);
   return o;
@@ -185,8 +184,7 @@ void Scene::activate(GameObject& o) {
   for (GameObject* g : objs) {
     for (size_t i = 0; i < g->components_.size(); ++i) {
       Component* c = g->components_[i].get();
-      if (!c->created_ || c->destroyed() || !c->enabled_ || c->enabledCalled_ || !g->activeInHierarchy())
-        continue;
+      if (!c->created_ || c->destroyed() || !c->enabled_ || c->enabledCalled_ || !g->activeInHierarchy()) continue;
       callEnable(*c);
     }
   }

@@ -45,8 +45,7 @@ class Scene {
 
   // Objects.
   GameObject* createObject(std::string name, GameObject* parent = nullptr);
-  GameObject* createObject(std::string name, const Vec3& position, const Quat& rotation,
-                           GameObject* parent = nullptr);
+  GameObject* createObject(std::string name, const Vec3& position, const Quat& rotation, GameObject* parent = nullptr);
   // Copies a live tree (or a template's prototype). The copy keeps the source's name.
   GameObject* instantiate(const GameObject& source, GameObject* parent = nullptr);
   GameObject* instantiate(const GameObject& source, const Vec3& position, const Quat& rotation,

@@ -16,8 +16,8 @@ std::string formatReal(F v, F plainMin, F plainMax) {
   const F mag = std::fabs(v);
   // Shortest digits either way; the plain form for everyday magnitudes so that 100000
   // does not come out as "1e+05", the exponent form where plain would be long.
-  const auto fmt = (mag == F(0) || (mag >= plainMin && mag < plainMax)) ? std::chars_format::fixed
-                                                                         : std::chars_format::scientific;
+  const auto fmt =
+      (mag == F(0) || (mag >= plainMin && mag < plainMax)) ? std::chars_format::fixed : std::chars_format::scientific;
   const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
   return std::string(buf, r.ptr);
 }

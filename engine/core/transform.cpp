@@ -21,8 +21,7 @@ void Transform::refresh() const {
   if (!dirty_) return;
   // Parents of scene roots are the hidden scene root, which never moves.
   const GameObject* p = owner_->parent_;
-  Mat4 local = glm::translate(Mat4(1.0f), localPos_) * glm::mat4_cast(localRot_) *
-               glm::scale(Mat4(1.0f), localScale_);
+  Mat4 local = glm::translate(Mat4(1.0f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.0f), localScale_);
   if (p) {
     const Transform& pt = p->transform();
     pt.refresh();

@@ -55,16 +55,14 @@ Quat slerpFree(const Quat& a, Quat b, float t) {
     d = -d;
   }
   if (d > 0.9995f) {
-    const Quat r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                 a.z + (b.z - a.z) * t);
+    const Quat r(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
     return glm::normalize(r);
   }
   const float theta = std::acos(std::min(d, 1.0f));
   const float s = std::sin(theta);
   const float wa = std::sin((1.0f - t) * theta) / s;
   const float wb = std::sin(t * theta) / s;
-  return glm::normalize(Quat(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb,
-                             a.z * wa + b.z * wb));
+  return glm::normalize(Quat(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
 }
 
 // The rotation `delta` applied `n` times.
@@ -189,8 +187,7 @@ struct TweenCore {
       freeSlots.pop_back();
     } else {
       i = used++;
-      if ((i >> kChunkShift) >= chunks.size())
-        chunks.push_back(std::make_unique<std::array<TweenRec, kChunkSize>>());
+      if ((i >> kChunkShift) >= chunks.size()) chunks.push_back(std::make_unique<std::array<TweenRec, kChunkSize>>());
     }
     TweenRec& r = rec(i);
     r.state = TweenState::Live;
@@ -227,8 +224,7 @@ struct TweenCore {
 
   // Every life the tween hangs on is still there.
   static bool livesOn(const TweenRec& r) {
-    return !(r.subject && !r.subject->alive) && !(r.target && !r.target->alive) &&
-           !(r.owner && !r.owner->alive);
+    return !(r.subject && !r.subject->alive) && !(r.target && !r.target->alive) && !(r.owner && !r.owner->alive);
   }
 
   // Live with every life it hangs on; one that lost one is killed silently here.
@@ -476,8 +472,7 @@ float TweenCore::tick(TweenRec& r, float dt) {
       r.loopTime = std::max(0.0, r.loopTime - r.duration);
       ++r.loopIndex;
       if (steps == kMaxStepsPerTick) {
-        if (reached(r.loopTime, r.duration))
-          r.loopTime = std::fmod(r.loopTime, static_cast<double>(r.duration));
+        if (reached(r.loopTime, r.duration)) r.loopTime = std::fmod(r.loopTime, static_cast<double>(r.duration));
         break;
       }
     }
@@ -610,16 +605,16 @@ void TweenCore::pass(TweenClock clock, float dt) {
 
 }  // namespace detail
 
+using detail::TweenCore;
 using detail::TweenKind;
 using detail::TweenRec;
 using detail::TweenState;
-using detail::TweenCore;
 
 // ---- handle ----
 
-#define TWEEN_REC(ret)                                   \
-  auto core = core_.lock();                              \
-  TweenRec* r = core ? core->live(index_, gen_) : nullptr;    \
+#define TWEEN_REC(ret)                                     \
+  auto core = core_.lock();                                \
+  TweenRec* r = core ? core->live(index_, gen_) : nullptr; \
   if (!r) return ret
 
 bool TweenHandle::isRunning() const {
@@ -903,8 +898,7 @@ TweenHandle Tweens::path(const Vec3& start, std::vector<Vec3> points, float dura
   return handleOf(i);
 }
 
-TweenHandle Tweens::custom(float duration, std::function<void()> begin,
-                           std::function<void(float, int)> apply) {
+TweenHandle Tweens::custom(float duration, std::function<void()> begin, std::function<void(float, int)> apply) {
   const uint32_t i = core_->create(TweenKind::Custom, duration);
   auto c = std::make_unique<detail::TweenCustomData>();
   c->begin = std::move(begin);

@@ -36,14 +36,14 @@ struct PathPose {
 };
 
 struct PathOptions {
-  bool closed = false;         // the curve runs on from the last point back to the start
-  bool constantSpeed = true;   // progress by arc length rather than by segment
-  bool local = false;          // points in the parent's space (transform targets)
-  bool orient = false;         // turn along the tangent
-  bool topDown2D = false;      // orientation turns only about z
+  bool closed = false;             // the curve runs on from the last point back to the start
+  bool constantSpeed = true;       // progress by arc length rather than by segment
+  bool local = false;              // points in the parent's space (transform targets)
+  bool orient = false;             // turn along the tangent
+  bool topDown2D = false;          // orientation turns only about z
   Vec3 forward{0.0f, 0.0f, 1.0f};  // the follower's axis that points along the path
   Vec3 up{0.0f, 1.0f, 0.0f};
-  int resolution = 10;         // subdivisions per segment for the arc-length table
+  int resolution = 10;  // subdivisions per segment for the arc-length table
 };
 
 namespace detail {
@@ -87,10 +87,10 @@ class TweenHandle {
   TweenHandle& owner(const Component* c);
   TweenHandle& ownerToken(LifePtr token);
 
-  TweenHandle& onStart(std::function<void()> fn);           // when the delay ends
-  TweenHandle& onUpdate(std::function<void()> fn);          // every tick after the start
-  TweenHandle& onStepComplete(std::function<void()> fn);    // each completed loop
-  TweenHandle& onComplete(std::function<void()> fn);        // the end of the last loop
+  TweenHandle& onStart(std::function<void()> fn);         // when the delay ends
+  TweenHandle& onUpdate(std::function<void()> fn);        // every tick after the start
+  TweenHandle& onStepComplete(std::function<void()> fn);  // each completed loop
+  TweenHandle& onComplete(std::function<void()> fn);      // the end of the last loop
 
   friend bool operator==(const TweenHandle& a, const TweenHandle& b) {
     return a.coreId_ == b.coreId_ && a.index_ == b.index_ && a.gen_ == b.gen_;
@@ -206,16 +206,14 @@ class Tweens {
 
   // Catmull-Rom from the transform's position (world, or local with opts.local) through
   // `points`. A first point equal to the start is skipped.
-  TweenHandle path(Transform& t, std::vector<Vec3> points, float duration,
-                   const PathOptions& opts = {});
+  TweenHandle path(Transform& t, std::vector<Vec3> points, float duration, const PathOptions& opts = {});
   // The same for a setter target (a body): the curve starts at `start`.
   TweenHandle path(const Vec3& start, std::vector<Vec3> points, float duration,
                    std::function<void(const PathPose&)> set, const PathOptions& opts = {});
 
   // The base of colour, alpha and rect tweens: begin runs at the start (to read the from
   // value), apply gets the eased progress and the number of completed incremental loops.
-  TweenHandle custom(float duration, std::function<void()> begin,
-                     std::function<void(float eased, int cycle)> apply);
+  TweenHandle custom(float duration, std::function<void()> begin, std::function<void(float eased, int cycle)> apply);
   // A value read at the start and driven to `end`: T needs T + T * float (float, Vec2..4).
   template <class T>
   TweenHandle to(std::function<T()> get, std::function<void(const T&)> set, T end, float duration) {

@@ -18,11 +18,16 @@ static_assert(static_cast<int32_t>(Key::Z) == SDLK_z && static_cast<int32_t>(Key
 
 std::string_view touchPhaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "Began";
-    case TouchPhase::Moved: return "Moved";
-    case TouchPhase::Stationary: return "Stationary";
-    case TouchPhase::Ended: return "Ended";
-    case TouchPhase::Cancelled: return "Cancelled";
+    case TouchPhase::Began:
+      return "Began";
+    case TouchPhase::Moved:
+      return "Moved";
+    case TouchPhase::Stationary:
+      return "Stationary";
+    case TouchPhase::Ended:
+      return "Ended";
+    case TouchPhase::Cancelled:
+      return "Cancelled";
   }
   return "?";
 }
@@ -39,9 +44,7 @@ void InputSystem::setScreenMapping(Vec2i windowSize, Vec2i screenSize) {
 
 void InputSystem::setScreenSize(Vec2i screenSize) { screenSize_ = screenSize; }
 
-Vec2i InputSystem::screenSize() const {
-  return (screenSize_.x > 0 && screenSize_.y > 0) ? screenSize_ : windowSize_;
-}
+Vec2i InputSystem::screenSize() const { return (screenSize_.x > 0 && screenSize_.y > 0) ? screenSize_ : windowSize_; }
 
 Vec2 InputSystem::windowToScreen(Vec2 p) const {
   Vec2i scr = screenSize();
@@ -157,22 +160,37 @@ void InputSystem::translate(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: push({RawKind::Focus, 1}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: push({RawKind::Focus, 0}); break;
-        case SDL_WINDOWEVENT_MINIMIZED: push({RawKind::Pause, 1}); break;
-        case SDL_WINDOWEVENT_RESTORED: push({RawKind::Pause, 0}); break;
-        case SDL_WINDOWEVENT_CLOSE: push({RawKind::Quit}); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          push({RawKind::Focus, 1});
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          push({RawKind::Focus, 0});
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          push({RawKind::Pause, 1});
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          push({RawKind::Pause, 0});
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          push({RawKind::Quit});
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           Raw r{RawKind::Resize};
           r.pos = Vec2(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
           push(std::move(r));
           break;
         }
-        default: break;
+        default:
+          break;
       }
       break;
-    case SDL_APP_WILLENTERBACKGROUND: push({RawKind::Pause, 1}); break;
-    case SDL_APP_DIDENTERFOREGROUND: push({RawKind::Pause, 0}); break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      push({RawKind::Pause, 1});
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      push({RawKind::Pause, 0});
+      break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // made up from a touch
       learnWindow(e.motion.windowID);
@@ -327,10 +345,18 @@ void InputSystem::cancelEverything() {
 void InputSystem::apply(const Raw& r) {
   const Vec2 gap(kPanGap, 0.0f);
   switch (r.kind) {
-    case RawKind::TouchDown: applyOp({OpKind::Down, r.a, r.pos, TouchSource::Finger, -1}); break;
-    case RawKind::TouchMove: applyOp({OpKind::Move, r.a, r.pos, TouchSource::Finger, -1}); break;
-    case RawKind::TouchUp: applyOp({OpKind::Up, r.a, r.pos, TouchSource::Finger, -1}); break;
-    case RawKind::TouchCancel: applyOp({OpKind::Cancel, r.a, r.pos, TouchSource::Finger, -1}); break;
+    case RawKind::TouchDown:
+      applyOp({OpKind::Down, r.a, r.pos, TouchSource::Finger, -1});
+      break;
+    case RawKind::TouchMove:
+      applyOp({OpKind::Move, r.a, r.pos, TouchSource::Finger, -1});
+      break;
+    case RawKind::TouchUp:
+      applyOp({OpKind::Up, r.a, r.pos, TouchSource::Finger, -1});
+      break;
+    case RawKind::TouchCancel:
+      applyOp({OpKind::Cancel, r.a, r.pos, TouchSource::Finger, -1});
+      break;
     case RawKind::FingerDown:
       applyOp({OpKind::Down, lowestFreeFinger(), r.pos, TouchSource::Finger, r.id});
       break;
@@ -388,31 +414,45 @@ void InputSystem::apply(const Raw& r) {
     case RawKind::Wheel: {
       wheelFrame_ += r.a;
       // Only with no real touch down; notches during a pinch wait for the next one.
-      bool gesturesOnly = !panActive_ && std::all_of(contacts_.begin(), contacts_.end(), [](const Contact& c) {
-                            return c.source == TouchSource::Gesture;
-                          });
+      bool gesturesOnly = !panActive_ && std::all_of(contacts_.begin(), contacts_.end(),
+                                                     [](const Contact& c) { return c.source == TouchSource::Gesture; });
       if (gesturesOnly) queuedNotches_ = clamp(queuedNotches_ + r.a, -kMaxQueuedNotches, kMaxQueuedNotches);
       break;
     }
     case RawKind::KeyDown: {
       Key k = static_cast<Key>(r.a);
       switch (k) {
-        case Key::Backspace: edits_.push_back({TextEditKind::Backspace, {}}); break;
-        case Key::Delete: edits_.push_back({TextEditKind::Delete, {}}); break;
-        case Key::Left: edits_.push_back({TextEditKind::Left, {}}); break;
-        case Key::Right: edits_.push_back({TextEditKind::Right, {}}); break;
-        case Key::Home: edits_.push_back({TextEditKind::Home, {}}); break;
-        case Key::End: edits_.push_back({TextEditKind::End, {}}); break;
+        case Key::Backspace:
+          edits_.push_back({TextEditKind::Backspace, {}});
+          break;
+        case Key::Delete:
+          edits_.push_back({TextEditKind::Delete, {}});
+          break;
+        case Key::Left:
+          edits_.push_back({TextEditKind::Left, {}});
+          break;
+        case Key::Right:
+          edits_.push_back({TextEditKind::Right, {}});
+          break;
+        case Key::Home:
+          edits_.push_back({TextEditKind::Home, {}});
+          break;
+        case Key::End:
+          edits_.push_back({TextEditKind::End, {}});
+          break;
         case Key::Return:
         case Key::KeypadEnter:
           if (!r.repeat) edits_.push_back({TextEditKind::Submit, {}});
           break;
-        default: break;
+        default:
+          break;
       }
       if (!r.repeat) applyKey(k, true);
       break;
     }
-    case RawKind::KeyUp: applyKey(static_cast<Key>(r.a), false); break;
+    case RawKind::KeyUp:
+      applyKey(static_cast<Key>(r.a), false);
+      break;
     case RawKind::Text:
       if (!r.text.empty()) edits_.push_back({TextEditKind::Insert, r.text});
       break;

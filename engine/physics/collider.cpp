@@ -131,8 +131,8 @@ ShapeMass shapeMass(const btCollisionShape& s) {
     case BOX_SHAPE_PROXYTYPE: {
       btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
       m.volume = 8 * h.x() * h.y() * h.z();
-      m.inertia = btVector3(h.y() * h.y() + h.z() * h.z(), h.x() * h.x() + h.z() * h.z(), h.x() * h.x() + h.y() * h.y()) /
-                  3;
+      m.inertia =
+          btVector3(h.y() * h.y() + h.z() * h.z(), h.x() * h.x() + h.z() * h.z(), h.x() * h.x() + h.y() * h.y()) / 3;
       break;
     }
     case SPHERE_SHAPE_PROXYTYPE: {
@@ -161,8 +161,8 @@ ShapeMass shapeMass(const btCollisionShape& s) {
       s.getAabb(btTransform::getIdentity(), mn, mx);
       btVector3 e = (mx - mn) * btScalar(0.5);
       m.volume = 8 * e.x() * e.y() * e.z();
-      m.inertia = btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) /
-                  3;
+      m.inertia =
+          btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) / 3;
       break;
     }
   }
@@ -175,8 +175,10 @@ btScalar shapeMinExtent(const btCollisionShape& s) {
       btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
       return h[h.minAxis()];
     }
-    case SPHERE_SHAPE_PROXYTYPE: return static_cast<const btSphereShape&>(s).getRadius();
-    case CAPSULE_SHAPE_PROXYTYPE: return static_cast<const btCapsuleShape&>(s).getRadius();
+    case SPHERE_SHAPE_PROXYTYPE:
+      return static_cast<const btSphereShape&>(s).getRadius();
+    case CAPSULE_SHAPE_PROXYTYPE:
+      return static_cast<const btCapsuleShape&>(s).getRadius();
     default: {
       btVector3 mn, mx;
       s.getAabb(btTransform::getIdentity(), mn, mx);
@@ -418,9 +420,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const Vec3& absScal
   float h = height_ * absScale[axis];
   float cylinder = std::max(0.0f, h - 2.0f * r);
   switch (axis) {
-    case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
-    case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
-    default: return std::make_unique<btCapsuleShape>(r, cylinder);
+    case 0:
+      return std::make_unique<btCapsuleShapeX>(r, cylinder);
+    case 2:
+      return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    default:
+      return std::make_unique<btCapsuleShape>(r, cylinder);
   }
 }
 

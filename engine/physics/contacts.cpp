@@ -172,7 +172,8 @@ void BulletWorld::integrateTransforms(btScalar timeStep) {
     body->predictIntegratedTransform(timeStep, predicted);
     btScalar motion2 = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
     btScalar threshold2 = body->getCcdSquareMotionThreshold();
-    if (getDispatchInfo().m_useContinuous && threshold2 > 0 && threshold2 < motion2 && body->getUserIndex() == kBodyObject) {
+    if (getDispatchInfo().m_useContinuous && threshold2 > 0 && threshold2 < motion2 &&
+        body->getUserIndex() == kBodyObject) {
       btSphereShape sphere(body->getCcdSweptSphereRadius());
       CcdCallback cb(impl_, body, body->getWorldTransform().getOrigin(), predicted.getOrigin());
       btTransform to = predicted;
@@ -204,13 +205,12 @@ void WorldImpl::fillSide(PairSide& s, Collider* c) {
 }
 
 LivePair* WorldImpl::findPair(const PairKey& k) {
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), k, [](const LivePair& p, const PairKey& x) { return p.key < x; });
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), k, [](const LivePair& p, const PairKey& x) { return p.key < x; });
   return it != pairs.end() && it->key == k ? &*it : nullptr;
 }
 
-const LivePair* WorldImpl::findPair(const PairKey& k) const {
-  return const_cast<WorldImpl*>(this)->findPair(k);
-}
+const LivePair* WorldImpl::findPair(const PairKey& k) const { return const_cast<WorldImpl*>(this)->findPair(k); }
 
 void WorldImpl::endPairsOf(const Collider& c) {
   const uint64_t id = c.id();
@@ -245,7 +245,7 @@ void WorldImpl::flushPendingFor(const Collider& c) {
 namespace {
 
 struct FramePair {
-  LivePair pair;  // sides are filled when the pair is matched with last step's
+  LivePair pair;                               // sides are filled when the pair is matched with last step's
   Collider* collider[2] = {nullptr, nullptr};  // side 0 holds key.a
   bool touch = false;
   Vec3 impulse0{0.0f};
@@ -299,7 +299,8 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
       if (dist <= kBeginDistance || imp > 0) f.touch = true;
       Vec3 normal = vec(pt.m_normalWorldOnB);  // toward o0
       if (!f.pair.trigger) {
-        Vec3 j = normal * float(pt.m_appliedImpulse) + vec(pt.m_lateralFrictionDir1) * float(pt.m_appliedImpulseLateral1) +
+        Vec3 j = normal * float(pt.m_appliedImpulse) +
+                 vec(pt.m_lateralFrictionDir1) * float(pt.m_appliedImpulseLateral1) +
                  vec(pt.m_lateralFrictionDir2) * float(pt.m_appliedImpulseLateral2);
         f.impulse0 += flip ? -j : j;
       }
@@ -374,7 +375,8 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
     (known ? stays : enters).push_back(std::move(e));
   }
   pairs = std::move(next);
-  std::stable_sort(exits.begin(), exits.end(), [](const PairEvent& x, const PairEvent& y) { return x.pair.key < y.pair.key; });
+  std::stable_sort(exits.begin(), exits.end(),
+                   [](const PairEvent& x, const PairEvent& y) { return x.pair.key < y.pair.key; });
   out.reserve(exits.size() + enters.size() + stays.size());
   for (auto* list : {&exits, &enters, &stays})
     for (auto& e : *list) out.push_back(std::move(e));
@@ -384,17 +386,29 @@ namespace {
 
 void callCollision(ContactListener& l, EventType t, const Collision& col) {
   switch (t) {
-    case EventType::Exit: l.onCollisionExit(col); break;
-    case EventType::Enter: l.onCollisionEnter(col); break;
-    case EventType::Stay: l.onCollisionStay(col); break;
+    case EventType::Exit:
+      l.onCollisionExit(col);
+      break;
+    case EventType::Enter:
+      l.onCollisionEnter(col);
+      break;
+    case EventType::Stay:
+      l.onCollisionStay(col);
+      break;
   }
 }
 
 void callTrigger(ContactListener& l, EventType t, Collider& other) {
   switch (t) {
-    case EventType::Exit: l.onTriggerExit(other); break;
-    case EventType::Enter: l.onTriggerEnter(other); break;
-    case EventType::Stay: l.onTriggerStay(other); break;
+    case EventType::Exit:
+      l.onTriggerExit(other);
+      break;
+    case EventType::Enter:
+      l.onTriggerEnter(other);
+      break;
+    case EventType::Stay:
+      l.onTriggerStay(other);
+      break;
   }
 }
 
@@ -434,7 +448,8 @@ void WorldImpl::deliver(std::vector<PairEvent>& events) {
           col.otherCollider = other.collider;
           col.otherObject = other.bodyObject ? other.bodyObject : other.colliderObject;
           col.otherBody = other.bodyRef.get();
-          for (int p = 0; p < col.contactCount; ++p) col.contacts[static_cast<size_t>(p)].otherCollider = other.collider;
+          for (int p = 0; p < col.contactCount; ++p)
+            col.contacts[static_cast<size_t>(p)].otherCollider = other.collider;
           callCollision(l, e.type, col);
         }
         return true;

@@ -40,8 +40,8 @@ float clampAngle(float a) { return std::isfinite(a) ? std::clamp(a, -180.0f, 180
 }  // namespace
 
 bool FieldCodec<SoftJointLimit>::read(const Json& j, SoftJointLimit& out, LoadContext& ctx) {
-  return readFloatObject(j, ctx,
-                         {{"limit", &out.limit}, {"bounciness", &out.bounciness}, {"contactDistance", &out.contactDistance}});
+  return readFloatObject(
+      j, ctx, {{"limit", &out.limit}, {"bounciness", &out.bounciness}, {"contactDistance", &out.contactDistance}});
 }
 
 bool FieldCodec<SoftJointLimitSpring>::read(const Json& j, SoftJointLimitSpring& out, LoadContext& ctx) {
@@ -86,7 +86,8 @@ void Joint::capture() {
   Quat rb = b ? b->transform().rotation() : identityQuat();
   q0_ = glm::normalize(glm::inverse(rb) * ra);
   Quat frame = frameRotation();
-  if (auto* cj = dynamic_cast<ConfigurableJoint*>(this); cj && cj->configuredInWorldSpace()) frame = glm::inverse(ra) * frame;
+  if (auto* cj = dynamic_cast<ConfigurableJoint*>(this); cj && cj->configuredInWorldSpace())
+    frame = glm::inverse(ra) * frame;
   frameAInA_ = glm::normalize(frame);
   frameBInB_ = glm::normalize(q0_ * frameAInA_);
   if (autoConfigure_) {
@@ -183,23 +184,41 @@ void ConfigurableJoint::reflect(Reflector<ConfigurableJoint>& r) {
 
 JointMotion ConfigurableJoint::motion(int i) const {
   switch (i) {
-    case 0: return xMotion_;
-    case 1: return yMotion_;
-    case 2: return zMotion_;
-    case 3: return angularXMotion_;
-    case 4: return angularYMotion_;
-    default: return angularZMotion_;
+    case 0:
+      return xMotion_;
+    case 1:
+      return yMotion_;
+    case 2:
+      return zMotion_;
+    case 3:
+      return angularXMotion_;
+    case 4:
+      return angularYMotion_;
+    default:
+      return angularZMotion_;
   }
 }
 
 void ConfigurableJoint::setMotion(int i, JointMotion m) {
   switch (i) {
-    case 0: xMotion_ = m; break;
-    case 1: yMotion_ = m; break;
-    case 2: zMotion_ = m; break;
-    case 3: angularXMotion_ = m; break;
-    case 4: angularYMotion_ = m; break;
-    default: angularZMotion_ = m; break;
+    case 0:
+      xMotion_ = m;
+      break;
+    case 1:
+      yMotion_ = m;
+      break;
+    case 2:
+      zMotion_ = m;
+      break;
+    case 3:
+      angularXMotion_ = m;
+      break;
+    case 4:
+      angularYMotion_ = m;
+      break;
+    default:
+      angularZMotion_ = m;
+      break;
   }
 }
 

@@ -55,8 +55,8 @@ struct SoftJointLimitSpring {
 
 // Linear drives (x, y, z) work on metres, the slerp drive on radians of rotation.
 struct JointDrive {
-  float positionSpring = 0.0f;  // N/m linear, N m/rad slerp
-  float positionDamper = 0.0f;  // N s/m linear, N m s/rad slerp
+  float positionSpring = 0.0f;                             // N/m linear, N m/rad slerp
+  float positionDamper = 0.0f;                             // N s/m linear, N m s/rad slerp
   float maximumForce = std::numeric_limits<float>::max();  // N linear, N m slerp
   bool operator==(const JointDrive&) const = default;
 };

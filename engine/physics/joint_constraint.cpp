@@ -33,7 +33,8 @@ JointConstraint::JointConstraint(Joint& joint, btRigidBody& a, btRigidBody& b)
   setUserConstraintType(kUserType);
 }
 
-JointConstraint::JointConstraint(Joint& joint, btRigidBody& a) : btTypedConstraint(D6_CONSTRAINT_TYPE, a), joint_(joint) {
+JointConstraint::JointConstraint(Joint& joint, btRigidBody& a)
+    : btTypedConstraint(D6_CONSTRAINT_TYPE, a), joint_(joint) {
   setUserConstraintType(kUserType);
 }
 

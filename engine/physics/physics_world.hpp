@@ -69,11 +69,10 @@ class PhysicsWorld : public System {
   void setQueriesHitTriggers(bool on);
 
   // --- Queries (teleports and layer changes are applied first) ----------------------
-  bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit = nullptr,
-               float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
-               TriggerPolicy triggers = TriggerPolicy::UseGlobal);
-  std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction,
-                                     float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
+  bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit = nullptr, float maxDistance = kInfinity,
+               uint32_t mask = PhysicsLayers::queryMask(), TriggerPolicy triggers = TriggerPolicy::UseGlobal);
+  std::vector<RaycastHit> raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
+                                     uint32_t mask = PhysicsLayers::queryMask(),
                                      TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   bool sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit = nullptr,
                   float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
@@ -91,15 +90,15 @@ class PhysicsWorld : public System {
   bool capsuleCast(const Vec3& point0, const Vec3& point1, float radius, const Vec3& direction,
                    RaycastHit* hit = nullptr, float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                    TriggerPolicy triggers = TriggerPolicy::UseGlobal);
-  std::vector<RaycastHit> capsuleCastAll(const Vec3& point0, const Vec3& point1, float radius,
-                                         const Vec3& direction, float maxDistance = kInfinity,
-                                         uint32_t mask = PhysicsLayers::queryMask(),
+  std::vector<RaycastHit> capsuleCastAll(const Vec3& point0, const Vec3& point1, float radius, const Vec3& direction,
+                                         float maxDistance = kInfinity, uint32_t mask = PhysicsLayers::queryMask(),
                                          TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   // Sorted by collider creation id.
   std::vector<Collider*> overlapSphere(const Vec3& center, float radius, uint32_t mask = PhysicsLayers::queryMask(),
                                        TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<Collider*> overlapBox(const Vec3& center, const Vec3& halfExtents,
-                                    const Quat& orientation = identityQuat(), uint32_t mask = PhysicsLayers::queryMask(),
+                                    const Quat& orientation = identityQuat(),
+                                    uint32_t mask = PhysicsLayers::queryMask(),
                                     TriggerPolicy triggers = TriggerPolicy::UseGlobal);
   std::vector<Collider*> overlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
                                         uint32_t mask = PhysicsLayers::queryMask(),

@@ -166,15 +166,18 @@ struct CastShape {
 
 std::unique_ptr<btConvexShape> makeQueryShape(const CastShape& s) {
   switch (s.kind) {
-    case CastKind::Sphere: return std::make_unique<btSphereShape>(s.radius);
+    case CastKind::Sphere:
+      return std::make_unique<btSphereShape>(s.radius);
     case CastKind::Box: {
       auto box = std::make_unique<btBoxShape>(bt(s.halfExtents));
       float m = std::min({0.01f, s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
       box->setMargin(std::max(m, 0.0f));
       return box;
     }
-    case CastKind::Capsule: return std::make_unique<btCapsuleShape>(s.radius, s.height);
-    case CastKind::Ray: break;
+    case CastKind::Capsule:
+      return std::make_unique<btCapsuleShape>(s.radius, s.height);
+    case CastKind::Ray:
+      break;
   }
   return nullptr;
 }
@@ -346,8 +349,8 @@ CastShape capsuleShape(const Vec3& p0, const Vec3& p1, float radius) {
 
 }  // namespace
 
-bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
-                           uint32_t mask, TriggerPolicy triggers) {
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance, uint32_t mask,
+                           TriggerPolicy triggers) {
   auto r = detail::cast(*impl_, rayShape(origin), direction, maxDistance, mask, triggers, false);
   if (r.empty()) return false;
   if (hit) *hit = r.front();
@@ -374,8 +377,8 @@ std::vector<RaycastHit> PhysicsWorld::sphereCastAll(const Vec3& origin, float ra
 
 bool PhysicsWorld::boxCast(const Vec3& center, const Vec3& halfExtents, const Vec3& direction, RaycastHit* hit,
                            const Quat& orientation, float maxDistance, uint32_t mask, TriggerPolicy triggers) {
-  auto r = detail::cast(*impl_, boxShape(center, halfExtents, orientation), direction, maxDistance, mask, triggers,
-                        false);
+  auto r =
+      detail::cast(*impl_, boxShape(center, halfExtents, orientation), direction, maxDistance, mask, triggers, false);
   if (r.empty()) return false;
   if (hit) *hit = r.front();
   return true;
@@ -384,8 +387,7 @@ bool PhysicsWorld::boxCast(const Vec3& center, const Vec3& halfExtents, const Ve
 std::vector<RaycastHit> PhysicsWorld::boxCastAll(const Vec3& center, const Vec3& halfExtents, const Vec3& direction,
                                                  const Quat& orientation, float maxDistance, uint32_t mask,
                                                  TriggerPolicy triggers) {
-  return detail::cast(*impl_, boxShape(center, halfExtents, orientation), direction, maxDistance, mask, triggers,
-                      true);
+  return detail::cast(*impl_, boxShape(center, halfExtents, orientation), direction, maxDistance, mask, triggers, true);
 }
 
 bool PhysicsWorld::capsuleCast(const Vec3& point0, const Vec3& point1, float radius, const Vec3& direction,
@@ -416,8 +418,8 @@ std::vector<Collider*> PhysicsWorld::overlapBox(const Vec3& center, const Vec3& 
   return detail::overlapping(*impl_, boxShape(center, halfExtents, orientation), mask, triggers);
 }
 
-std::vector<Collider*> PhysicsWorld::overlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
-                                                    uint32_t mask, TriggerPolicy triggers) {
+std::vector<Collider*> PhysicsWorld::overlapCapsule(const Vec3& point0, const Vec3& point1, float radius, uint32_t mask,
+                                                    TriggerPolicy triggers) {
   syncTransforms();
   if (!detail::finite(point0) || !detail::finite(point1)) return {};
   return detail::overlapping(*impl_, capsuleShape(point0, point1, radius), mask, triggers);

@@ -266,8 +266,14 @@ void RigidBody::applyForce(const Vec3& f, const Vec3& t, ForceMode mode) {
   if (kinematic_) return;
   if (!state_) {
     switch (mode) {
-      case ForceMode::Force: force_ += f; torque_ += t; break;
-      case ForceMode::Acceleration: accel_ += f; angularAccel_ += t; break;
+      case ForceMode::Force:
+        force_ += f;
+        torque_ += t;
+        break;
+      case ForceMode::Acceleration:
+        accel_ += f;
+        angularAccel_ += t;
+        break;
       case ForceMode::Impulse:
         velocity_ += f / mass_;
         angularVelocity_ += t / inertiaTensor();

@@ -31,7 +31,7 @@ enum ObjKind : int { kBodyObject = 1, kStaticObject = 2, kTriggerObject = 3 };
 
 struct BodyState {
   std::unique_ptr<btRigidBody> rb;
-  std::unique_ptr<btCompoundShape> compound;  // Bullet's shape unless a lone collider is used directly
+  std::unique_ptr<btCompoundShape> compound;          // Bullet's shape unless a lone collider is used directly
   btTransform comFrame = btTransform::getIdentity();  // COM frame in the object's unscaled frame
   btVector3 inertiaPerMass{1.0f, 1.0f, 1.0f};
   Vec3 lastPos{0.0f};
@@ -64,7 +64,7 @@ struct ColliderState {
   RigidBody* body = nullptr;                // nearest body in the world
   bool solid = false;                       // a child of the body's compound
   std::unique_ptr<btCollisionObject> own;   // static or trigger object; its shape is `shape`
-  std::vector<GameObject*> chain;  // own object up to the body's object, or up to the root
+  std::vector<GameObject*> chain;           // own object up to the body's object, or up to the root
   int layer = 0;
   Vec3 scale{1.0f};
   btTransform local = btTransform::getIdentity();  // shape pose in the body's object frame
@@ -116,9 +116,9 @@ enum class EventType { Exit, Enter, Stay };
 struct PairEvent {
   EventType type = EventType::Stay;
   LivePair pair;
-  Vec3 impulse0{0.0f};   // on side 0
-  Vec3 relVel0{0.0f};    // side 1 velocity minus side 0 velocity
-  bool skip = false;     // a side died for good before this event was delivered
+  Vec3 impulse0{0.0f};  // on side 0
+  Vec3 relVel0{0.0f};   // side 1 velocity minus side 0 velocity
+  bool skip = false;    // a side died for good before this event was delivered
 };
 
 using Delivery = engine::Delivery<PairEvent>;  // `next`: first event not yet started
@@ -258,7 +258,7 @@ class JointConstraint : public btTypedConstraint {
 
   struct Row {
     btVector3 linA{0, 0, 0}, angA{0, 0, 0}, linB{0, 0, 0}, angB{0, 0, 0};
-    btScalar rhs = 0;    // target velocity along the row (Bullet's constraint error)
+    btScalar rhs = 0;  // target velocity along the row (Bullet's constraint error)
     btScalar cfm = 0;
     btScalar gamma = 0;  // softness of drive rows (velocity per impulse)
     btScalar lo = -SIMD_INFINITY;

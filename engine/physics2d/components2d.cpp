@@ -47,7 +47,9 @@ void RigidBody2D::onDestroy() {
 void RigidBody2D::setBodyType(BodyType2D t) {
   bodyType_ = t;
   if (!body_) return;
-  body_->SetType(t == BodyType2D::Static ? b2_staticBody : t == BodyType2D::Kinematic ? b2_kinematicBody : b2_dynamicBody);
+  body_->SetType(t == BodyType2D::Static      ? b2_staticBody
+                 : t == BodyType2D::Kinematic ? b2_kinematicBody
+                                              : b2_dynamicBody);
   world_->impl().updateMass(*this);
   body_->SetAwake(true);
 }
@@ -227,7 +229,8 @@ Bounds Collider2D::bounds() const {
     else exact.Combine(a);
     first = false;
   }
-  return Bounds::fromMinMax(Vec3(exact.lowerBound.x, exact.lowerBound.y, z), Vec3(exact.upperBound.x, exact.upperBound.y, z));
+  return Bounds::fromMinMax(Vec3(exact.lowerBound.x, exact.lowerBound.y, z),
+                            Vec3(exact.upperBound.x, exact.upperBound.y, z));
 }
 
 bool Collider2D::overlapPoint(const Vec2& p) const {
@@ -394,8 +397,8 @@ void Joint2D::onDestroy() { onDisable(); }
 
 namespace {
 // World anchor of the own body and the connected body's local anchor for it.
-void anchors(Joint2D& j, b2Body* other, b2Body* own, const Vec2& anchor, const Vec2& connectedAnchor, bool autoConfigure,
-             b2Vec2& localOther, b2Vec2& localOwn) {
+void anchors(Joint2D& j, b2Body* other, b2Body* own, const Vec2& anchor, const Vec2& connectedAnchor,
+             bool autoConfigure, b2Vec2& localOther, b2Vec2& localOwn) {
   Vec3 s = j.transform().lossyScale();
   localOwn = b2(anchor * glm::abs(xy(s)));
   b2Vec2 world = own->GetWorldPoint(localOwn);
@@ -406,7 +409,9 @@ void anchors(Joint2D& j, b2Body* other, b2Body* own, const Vec2& anchor, const V
 bool FieldCodec<JointMotor2D>::read(const Json& j, JointMotor2D& out, LoadContext& ctx) {
   if (!j.is_object()) return ctx.fail("expected an object"), false;
   for (auto it = j.begin(); it != j.end(); ++it) {
-    float* dst = it.key() == "motorSpeed" ? &out.motorSpeed : it.key() == "maxMotorTorque" ? &out.maxMotorTorque : nullptr;
+    float* dst = it.key() == "motorSpeed"       ? &out.motorSpeed
+                 : it.key() == "maxMotorTorque" ? &out.maxMotorTorque
+                                                : nullptr;
     if (!dst) return ctx.fail("unknown key \"" + it.key() + "\""), false;
     if (!it.value().is_number()) return ctx.fail("\"" + it.key() + "\" expects a number"), false;
     *dst = it.value().get<float>();

@@ -95,15 +95,14 @@ std::vector<Collider2D*> PhysicsWorld2D::overlapPointAll(const Vec2& p, uint32_t
   out.erase(std::unique(out.begin(), out.end()), out.end());
   if (impl_->sortingOrder) {
     // Topmost first; equal orders keep the creation order.
-    std::stable_sort(out.begin(), out.end(), [&](Collider2D* a, Collider2D* b) {
-      return impl_->sortingOrder(*a) > impl_->sortingOrder(*b);
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](Collider2D* a, Collider2D* b) { return impl_->sortingOrder(*a) > impl_->sortingOrder(*b); });
   }
   return out;
 }
 
 std::vector<RaycastHit2D> PhysicsWorld2D::raycastAll(const Vec2& origin, const Vec2& direction, float distance,
-                                                      uint32_t mask) {
+                                                     uint32_t mask) {
   std::vector<RaycastHit2D> out;
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || std::isnan(distance) || distance < 0.0f) return out;
   Vec2 dir = normalizeSafe(direction);
@@ -136,8 +135,8 @@ bool PhysicsWorld2D::raycast(const Vec2& origin, const Vec2& direction, RaycastH
   return true;
 }
 
-bool PhysicsWorld2D::boxCast(const Vec2& origin, const Vec2& size, float angle, const Vec2& direction, RaycastHit2D* hit,
-                             float distance, uint32_t mask) {
+bool PhysicsWorld2D::boxCast(const Vec2& origin, const Vec2& size, float angle, const Vec2& direction,
+                             RaycastHit2D* hit, float distance, uint32_t mask) {
   syncTransforms();
   Vec2 dir = normalizeSafe(direction);
   if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || std::isnan(distance) || distance < 0.0f) return false;

@@ -84,7 +84,9 @@ RigidBody2D* World2D::nearestBody(const Collider2D& c) const {
 void World2D::addBody(RigidBody2D& b) {
   if (b.body_) return;
   b2BodyDef def;
-  def.type = b.bodyType_ == BodyType2D::Static ? b2_staticBody : b.bodyType_ == BodyType2D::Kinematic ? b2_kinematicBody : b2_dynamicBody;
+  def.type = b.bodyType_ == BodyType2D::Static      ? b2_staticBody
+             : b.bodyType_ == BodyType2D::Kinematic ? b2_kinematicBody
+                                                    : b2_dynamicBody;
   const Transform& t = b.transform();
   def.position = b2(xy(t.position()));
   def.angle = zAngle(t.rotation());
@@ -266,7 +268,8 @@ void World2D::sync() {
     if (i < bodies.size() && bodies[i]->destroyed()) removeBody(*bodies[i]);
   for (RigidBody2D* b : bodies) {
     const Transform& t = b->transform();
-    if (t.position() != b->state_->lastPos || t.rotation() != b->state_->lastRot) teleport(*b, t.position(), t.rotation());
+    if (t.position() != b->state_->lastPos || t.rotation() != b->state_->lastRot)
+      teleport(*b, t.position(), t.rotation());
   }
   for (size_t i = 0; i < colliders.size(); ++i) {
     Collider2D& c = *colliders[i];
@@ -411,7 +414,8 @@ void World2D::checkJointBreaks() {
 }
 
 Pair2D* World2D::findPair(const PairKey& k) {
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), k, [](const Pair2D& p, const PairKey& x) { return p.key < x; });
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), k, [](const Pair2D& p, const PairKey& x) { return p.key < x; });
   return it != pairs.end() && it->key == k ? &*it : nullptr;
 }
 
@@ -459,7 +463,8 @@ void World2D::BeginContact(b2Contact* contact) {
   p.bObj = Ref<GameObject>(&cb->gameObject());
   p.touching = 1;
   p.trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), key, [](const Pair2D& x, const PairKey& k) { return x.key < k; });
+  auto it =
+      std::lower_bound(pairs.begin(), pairs.end(), key, [](const Pair2D& x, const PairKey& k) { return x.key < k; });
   pairs.insert(it, p);
   Event2D e;
   e.type = Event2DType::Enter;

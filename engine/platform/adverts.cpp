@@ -8,24 +8,36 @@ namespace engine {
 
 std::string_view adFormatName(AdFormat format) {
   switch (format) {
-    case AdFormat::Interstitial: return "INTER";
-    case AdFormat::Rewarded: return "REWARDED";
-    case AdFormat::Banner: return "BANNER";
+    case AdFormat::Interstitial:
+      return "INTER";
+    case AdFormat::Rewarded:
+      return "REWARDED";
+    case AdFormat::Banner:
+      return "BANNER";
   }
   return "UNKNOWN";
 }
 
 std::string adErrorName(int code) {
   switch (code) {
-    case 0: return "NONE";
-    case ad_error::kNoFill: return "NO_FILL";
-    case ad_error::kNotInitialised: return "NOT_INITIALISED";
-    case ad_error::kNotReady: return "AD_NOT_READY";
-    case ad_error::kAlreadyShowing: return "ALREADY_SHOWING";
-    case ad_error::kNoNetwork: return "NO_NETWORK";
-    case ad_error::kInternal: return "INTERNAL_ERROR";
-    case ad_error::kBadUnit: return "INVALID_AD_UNIT";
-    default: return "ERROR_" + std::to_string(code);
+    case 0:
+      return "NONE";
+    case ad_error::kNoFill:
+      return "NO_FILL";
+    case ad_error::kNotInitialised:
+      return "NOT_INITIALISED";
+    case ad_error::kNotReady:
+      return "AD_NOT_READY";
+    case ad_error::kAlreadyShowing:
+      return "ALREADY_SHOWING";
+    case ad_error::kNoNetwork:
+      return "NO_NETWORK";
+    case ad_error::kInternal:
+      return "INTERNAL_ERROR";
+    case ad_error::kBadUnit:
+      return "INVALID_AD_UNIT";
+    default:
+      return "ERROR_" + std::to_string(code);
   }
 }
 
@@ -74,8 +86,7 @@ void StandInAdverts::post(double delay, std::function<void(AdListener*)> fire) {
   pending_.push_back({now_ + std::max(0.0, delay), ++seq_, std::move(fire)});
 }
 
-AdInfo StandInAdverts::infoFor(AdFormat format, std::string_view unit,
-                               std::string_view placement) const {
+AdInfo StandInAdverts::infoFor(AdFormat format, std::string_view unit, std::string_view placement) const {
   AdInfo info;
   info.unit = std::string(unit);
   info.network = config_.network;
@@ -218,13 +229,12 @@ void StandInAdverts::update(double realDt) {
   }
   // Events posted while these run wait for the next update.
   std::vector<Pending> due;
-  auto split = std::stable_partition(pending_.begin(), pending_.end(),
-                                     [this](const Pending& p) { return p.due > now_; });
+  auto split =
+      std::stable_partition(pending_.begin(), pending_.end(), [this](const Pending& p) { return p.due > now_; });
   due.assign(std::make_move_iterator(split), std::make_move_iterator(pending_.end()));
   pending_.erase(split, pending_.end());
-  std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   for (Pending& p : due) p.fire(listener_);
 }
 
@@ -245,9 +255,7 @@ void LocalAdverts::setPresenter(AdPresenter* next) {
   presenter_ = next;
 }
 
-StandInAdverts::LoadPlan LocalAdverts::planLoad(AdFormat, const std::string&) {
-  return {0, config().loadDelay};
-}
+StandInAdverts::LoadPlan LocalAdverts::planLoad(AdFormat, const std::string&) { return {0, config().loadDelay}; }
 
 void LocalAdverts::present(const AdCard& card) {
   const std::uint64_t gen = showGeneration();
@@ -275,9 +283,7 @@ void ScriptedAdverts::scriptLoads(std::string_view unit, std::vector<Load> loads
   q.insert(q.end(), loads.begin(), loads.end());
 }
 
-void ScriptedAdverts::failNextShow(std::string_view unit, int code) {
-  showFailures_[std::string(unit)] = code;
-}
+void ScriptedAdverts::failNextShow(std::string_view unit, int code) { showFailures_[std::string(unit)] = code; }
 
 StandInAdverts::LoadPlan ScriptedAdverts::planLoad(AdFormat, const std::string& unit) {
   Load next = defaultLoad_;

@@ -262,9 +262,7 @@ class ScriptedAdverts : public StandInAdverts {
   void scriptLoads(std::string_view unit, std::vector<Load> loads);
   void setDefaultLoad(Load load) { defaultLoad_ = load; }
   void failNextShow(std::string_view unit, int code);
-  void setReady(AdFormat format, std::string_view unit, bool ready) {
-    forceReady(format, unit, ready);
-  }
+  void setReady(AdFormat format, std::string_view unit, bool ready) { forceReady(format, unit, ready); }
   const std::vector<std::string>& calls() const { return calls_; }
 
  protected:

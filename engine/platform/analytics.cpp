@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 RealClock orSinceNow(RealClock clock) {
   if (clock) return clock;
   auto start = std::chrono::steady_clock::now();
-  return [start] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
+  return [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 }
 
 std::string dumpLine(const ordered_json& j) {
@@ -32,8 +30,7 @@ std::string dumpLine(const ordered_json& j) {
 
 }  // namespace
 
-JsonLinesFile::JsonLinesFile(fs::path file, std::uintmax_t rotateAt)
-    : file_(std::move(file)), rotateAt_(rotateAt) {}
+JsonLinesFile::JsonLinesFile(fs::path file, std::uintmax_t rotateAt) : file_(std::move(file)), rotateAt_(rotateAt) {}
 
 bool JsonLinesFile::append(std::string_view line) {
   std::string error;
@@ -54,8 +51,7 @@ bool JsonLinesFile::append(std::string_view line) {
   }
 
   int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return fail("cannot write " + file_.string() + ": " + std::generic_category().message(errno));
+  if (fd < 0) return fail("cannot write " + file_.string() + ": " + std::generic_category().message(errno));
   std::string out(line);
   out += '\n';
   // One write with O_APPEND: a line is never interleaved or split by another writer.

@@ -95,12 +95,18 @@ void writeAll(int fd, const char* p, std::size_t n) {
 
 const char* signalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGILL:
+      return "SIGILL";
+    default:
+      return "signal";
   }
 }
 
@@ -171,8 +177,8 @@ void writeReport(const char* cause, const char* detail, const siginfo_t* info) {
     b.put(detail);
   }
   b.put("\n");
-  if (info && (info->si_signo == SIGSEGV || info->si_signo == SIGBUS ||
-               info->si_signo == SIGFPE || info->si_signo == SIGILL)) {
+  if (info &&
+      (info->si_signo == SIGSEGV || info->si_signo == SIGBUS || info->si_signo == SIGFPE || info->si_signo == SIGILL)) {
     b.put("address: ");
     b.putHex(reinterpret_cast<unsigned long long>(info->si_addr));
     b.put("\n");
@@ -304,8 +310,7 @@ int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
       const char* desc = name + ((note->n_namesz + 3) & ~3u);
       const char* next = desc + ((note->n_descsz + 3) & ~3u);
       if (next > end) break;
-      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
-          std::memcmp(name, "GNU", 4) == 0) {
+      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
         static const char* hex = "0123456789abcdef";
         for (unsigned k = 0; k < note->n_descsz; ++k) {
           const auto byte = static_cast<unsigned char>(desc[k]);
@@ -328,9 +333,7 @@ std::string buildId() {
   return id.empty() ? "unknown" : id;
 }
 
-std::filesystem::path reportFolder(const std::filesystem::path& dataFolder) {
-  return dataFolder / "crashes";
-}
+std::filesystem::path reportFolder(const std::filesystem::path& dataFolder) { return dataFolder / "crashes"; }
 
 void noteLine(std::string_view line) {
   const int slot = g_ring.head;

@@ -95,8 +95,7 @@ std::string shortenName(std::string_view name, std::size_t maxChars) {
         std::count_if(starts.begin(), starts.end(), [dot](std::size_t s) { return s >= dot; }));
   // Keep the extension and a little of the stem before it; without one, the last third.
   const std::size_t headMin = std::min<std::size_t>(3, budget);
-  const std::size_t tail =
-      extChars > 0 ? std::min(extChars + 2, budget - headMin) : budget / 3;
+  const std::size_t tail = extChars > 0 ? std::min(extChars + 2, budget - headMin) : budget / 3;
   const std::size_t head = budget - tail;
   std::string out(name.substr(0, bytesFrom(head)));
   out += "...";
@@ -139,8 +138,7 @@ void FileBrowser::open(const fs::path& folder) {
   std::sort(folders.begin(), folders.end(), nameLess);
   std::sort(found.begin(), found.end(), nameLess);
   entries_ = std::move(folders);
-  entries_.insert(entries_.end(), std::make_move_iterator(found.begin()),
-                  std::make_move_iterator(found.end()));
+  entries_.insert(entries_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 bool FileBrowser::enter(std::size_t index) {
@@ -150,9 +148,7 @@ bool FileBrowser::enter(std::size_t index) {
   return true;
 }
 
-bool FileBrowser::canGoUp() const {
-  return folder_.has_relative_path() && folder_.parent_path() != folder_;
-}
+bool FileBrowser::canGoUp() const { return folder_.has_relative_path() && folder_.parent_path() != folder_; }
 
 bool FileBrowser::up() {
   if (!canGoUp()) return false;

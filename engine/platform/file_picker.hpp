@@ -35,8 +35,7 @@ struct QuickPlace {
 };
 
 // Home, Desktop, Documents, Downloads, Pictures (those that exist) and the data folder.
-std::vector<QuickPlace> defaultQuickPlaces(const std::filesystem::path& home,
-                                           const std::filesystem::path& dataFolder);
+std::vector<QuickPlace> defaultQuickPlaces(const std::filesystem::path& home, const std::filesystem::path& dataFolder);
 
 // Shortens a name to at most `maxChars` code points by cutting the middle, keeping the
 // extension readable: "a_very_long_na...ap.tumblemob". Never splits a UTF-8 sequence.

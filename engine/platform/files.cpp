@@ -73,8 +73,7 @@ void syncFolder(const Path& folder) {
   }
 }
 
-bool replaceAtomically(const Path& file, const std::uint8_t* data, std::size_t size,
-                       std::string* error) {
+bool replaceAtomically(const Path& file, const std::uint8_t* data, std::size_t size, std::string* error) {
   if (file.empty() || !file.has_filename()) {
     setError(error, describe("cannot write", file, "not a file name"));
     return false;
@@ -142,8 +141,7 @@ std::optional<Buffer> readWhole(const Path& file, std::uintmax_t cap, std::strin
   if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   auto tooLarge = [&] {
     ::close(fd);
-    setError(error, describe("cannot read", file,
-                             "larger than the limit of " + std::to_string(cap) + " bytes"));
+    setError(error, describe("cannot read", file, "larger than the limit of " + std::to_string(cap) + " bytes"));
     return std::nullopt;
   };
   if (static_cast<std::uintmax_t>(st.st_size) > cap) return tooLarge();
@@ -237,20 +235,17 @@ bool remove(const Path& path, std::string* error) {
 std::optional<std::string> readText(const Path& file, std::uintmax_t cap, std::string* error) {
   auto text = readWhole<std::string>(file, cap, error);
   if (text && text->size() >= 3 && static_cast<unsigned char>((*text)[0]) == 0xEF &&
-      static_cast<unsigned char>((*text)[1]) == 0xBB &&
-      static_cast<unsigned char>((*text)[2]) == 0xBF)
+      static_cast<unsigned char>((*text)[1]) == 0xBB && static_cast<unsigned char>((*text)[2]) == 0xBF)
     text->erase(0, 3);
   return text;
 }
 
-std::optional<std::vector<std::uint8_t>> readBytes(const Path& file, std::uintmax_t cap,
-                                                   std::string* error) {
+std::optional<std::vector<std::uint8_t>> readBytes(const Path& file, std::uintmax_t cap, std::string* error) {
   return readWhole<std::vector<std::uint8_t>>(file, cap, error);
 }
 
 bool writeText(const Path& file, std::string_view text, std::string* error) {
-  return replaceAtomically(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                           error);
+  return replaceAtomically(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
 }
 
 bool writeBytes(const Path& file, std::span<const std::uint8_t> bytes, std::string* error) {
@@ -276,15 +271,13 @@ bool hasExtension(const Path& path, std::span<const std::string> extensions) {
     if (!e.empty() && e.front() == '.') e.remove_prefix(1);
     if (e.empty()) continue;
     // Needs a stem: ".png" alone is a hidden file, not a PNG.
-    if (name.size() > e.size() + 1 && name[name.size() - e.size() - 1] == '.' &&
-        endsWithIgnoreCase(name, e))
+    if (name.size() > e.size() + 1 && name[name.size() - e.size() - 1] == '.' && endsWithIgnoreCase(name, e))
       return true;
   }
   return false;
 }
 
-std::optional<std::vector<Path>> list(const Path& folder, const ListOptions& options,
-                                      std::string* error) {
+std::optional<std::vector<Path>> list(const Path& folder, const ListOptions& options, std::string* error) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) {
@@ -311,8 +304,7 @@ std::optional<std::vector<Path>> list(const Path& folder, const ListOptions& opt
     if (!options.extensions.empty() && !hasExtension(p, options.extensions)) continue;
     out.push_back(p);
   }
-  std::sort(out.begin(), out.end(),
-            [](const Path& a, const Path& b) { return a.filename() < b.filename(); });
+  std::sort(out.begin(), out.end(), [](const Path& a, const Path& b) { return a.filename() < b.filename(); });
   return out;
 }
 
@@ -331,9 +323,7 @@ std::optional<Path> joinName(const Path& folder, std::string_view name) {
 }
 
 namespace testing {
-void setBeforeRenameHook(BeforeRename hook) {
-  beforeRenameHook() = std::move(hook);
-}
+void setBeforeRenameHook(BeforeRename hook) { beforeRenameHook() = std::move(hook); }
 }  // namespace testing
 
 }  // namespace engine::files

@@ -34,15 +34,13 @@ bool remove(const Path& path, std::string* error = nullptr);
 // The whole file. `cap` bounds the size; a larger file fails without being read. Anything
 // but a regular file (a folder, a named pipe, a device) fails at once, without waiting.
 // readText drops a leading UTF-8 byte-order mark.
-std::optional<std::string> readText(const Path& file, std::uintmax_t cap = kNoCap,
-                                    std::string* error = nullptr);
+std::optional<std::string> readText(const Path& file, std::uintmax_t cap = kNoCap, std::string* error = nullptr);
 std::optional<std::vector<std::uint8_t>> readBytes(const Path& file, std::uintmax_t cap = kNoCap,
                                                    std::string* error = nullptr);
 
 // Creates the missing folders, then replaces the file atomically.
 bool writeText(const Path& file, std::string_view text, std::string* error = nullptr);
-bool writeBytes(const Path& file, std::span<const std::uint8_t> bytes,
-                std::string* error = nullptr);
+bool writeBytes(const Path& file, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
 // Deletes temporaries left beside `file` by writes that never reached their rename.
 void removeStaleTemps(const Path& file);

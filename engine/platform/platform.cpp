@@ -27,15 +27,13 @@ Platform::Platform(const PlatformOptions& options)
   adverts_ = std::move(adverts);
 
   const std::filesystem::path home = homeFolder();
-  auto picker = std::make_unique<BrowserFilePicker>(home.empty() ? data_.path() : home,
-                                                    defaultQuickPlaces(home, data_.path()));
+  auto picker =
+      std::make_unique<BrowserFilePicker>(home.empty() ? data_.path() : home, defaultQuickPlaces(home, data_.path()));
   browserPicker_ = picker.get();
   picker_ = std::move(picker);
 
-  if (options.headless)
-    opener_ = std::make_unique<LoggingUrlOpener>();
-  else
-    opener_ = std::make_unique<SdlUrlOpener>();
+  if (options.headless) opener_ = std::make_unique<LoggingUrlOpener>();
+  else opener_ = std::make_unique<SdlUrlOpener>();
 
   if (options.crashReports) crashReports_ = crash::enable(data_.path(), options.version);
 }

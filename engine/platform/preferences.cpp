@@ -35,8 +35,7 @@ Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::string Preferences::floatText(float value) {
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                           std::chars_format::general, 7);
+  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7);
   return std::string(buf, res.ptr);
 }
 
@@ -92,13 +91,11 @@ void Preferences::setAside(std::string_view why) {
   log::warn(msg);
 }
 
-bool Preferences::parse(std::string_view text,
-                        std::map<std::string, Value, std::less<>>& out) const {
+bool Preferences::parse(std::string_view text, std::map<std::string, Value, std::less<>>& out) const {
   json doc = json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return false;
   auto version = doc.find("version");
-  if (version == doc.end() || !version->is_number_integer() ||
-      version->get<long long>() != kFormatVersion)
+  if (version == doc.end() || !version->is_number_integer() || version->get<long long>() != kFormatVersion)
     return false;
   auto values = doc.find("values");
   if (values == doc.end() || !values->is_object()) return false;
@@ -111,13 +108,11 @@ bool Preferences::parse(std::string_view text,
     if (type == "int") {
       if (!v.is_number_integer()) return false;
       if (v.is_number_unsigned()) {
-        if (v.get<unsigned long long>() > static_cast<unsigned long long>(
-                                              std::numeric_limits<int>::max()))
+        if (v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
           return false;
       } else {
         long long n = v.get<long long>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-          return false;
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
       }
       out.emplace(it.key(), Value(static_cast<int>(v.get<long long>())));
     } else if (type == "float") {
@@ -139,12 +134,9 @@ bool Preferences::parse(std::string_view text,
 std::string Preferences::serialise() const {
   json values = json::object();
   for (const auto& [key, v] : values_) {
-    if (const int* i = std::get_if<int>(&v))
-      values[key] = json{{"int", *i}};
-    else if (const FloatValue* f = std::get_if<FloatValue>(&v))
-      values[key] = json{{"float", f->text}};
-    else
-      values[key] = json{{"string", std::get<std::string>(v)}};
+    if (const int* i = std::get_if<int>(&v)) values[key] = json{{"int", *i}};
+    else if (const FloatValue* f = std::get_if<FloatValue>(&v)) values[key] = json{{"float", f->text}};
+    else values[key] = json{{"string", std::get<std::string>(v)}};
   }
   json doc = {{"version", kFormatVersion}, {"values", std::move(values)}};
   // Bad UTF-8 from player text must never make a save fail.
@@ -195,8 +187,7 @@ void Preferences::setInt(std::string_view key, int value) {
 void Preferences::setFloat(std::string_view key, float value) {
   std::string text = floatText(value);
   const Value* v = find(key);
-  if (const FloatValue* f = v ? std::get_if<FloatValue>(v) : nullptr; f && f->text == text)
-    return;
+  if (const FloatValue* f = v ? std::get_if<FloatValue>(v) : nullptr; f && f->text == text) return;
   // Out-of-range text cannot come from a float, so the parse always succeeds.
   float stored = parseStoredFloat(text).value_or(value);
   put(key, Value(FloatValue{stored, std::move(text)}));
@@ -204,8 +195,7 @@ void Preferences::setFloat(std::string_view key, float value) {
 
 void Preferences::setString(std::string_view key, std::string_view value) {
   const Value* v = find(key);
-  if (const std::string* s = v ? std::get_if<std::string>(v) : nullptr; s && *s == value)
-    return;
+  if (const std::string* s = v ? std::get_if<std::string>(v) : nullptr; s && *s == value) return;
   put(key, Value(std::string(value)));
 }
 

@@ -8,9 +8,12 @@ namespace engine {
 
 std::string_view reachName(Reach r) {
   switch (r) {
-    case Reach::None: return "none";
-    case Reach::LocalNetwork: return "local network";
-    case Reach::Carrier: return "carrier";
+    case Reach::None:
+      return "none";
+    case Reach::LocalNetwork:
+      return "local network";
+    case Reach::Carrier:
+      return "carrier";
   }
   return "none";
 }

@@ -82,7 +82,8 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const Json& j, std::strin
       if (!knownKeys(t, {"path", "keys"}, bad)) return fail(at + ": unknown key \"" + bad + "\"");
       SpriteTrack st;
       if (t.contains("path")) st.path = t["path"].is_string() ? t["path"].get<std::string>() : std::string();
-      if (!t.contains("keys") || !t["keys"].is_array()) return fail(at + ".keys: expected [[time, \"sheet,name\"], ...]");
+      if (!t.contains("keys") || !t["keys"].is_array())
+        return fail(at + ".keys: expected [[time, \"sheet,name\"], ...]");
       for (auto& k : t["keys"]) {
         if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_string())
           return fail(at + ".keys: expected [[time, \"sheet,name\"], ...]");
@@ -352,7 +353,8 @@ bool Animator::loadController(const Json& j, std::string_view source, std::strin
   };
   if (!j.is_object()) return fail("expected an object");
   std::string bad;
-  if (!knownKeys(j, {"states", "default", "parameters", "transitions"}, bad)) return fail("unknown key \"" + bad + "\"");
+  if (!knownKeys(j, {"states", "default", "parameters", "transitions"}, bad))
+    return fail("unknown key \"" + bad + "\"");
   std::vector<State> states;
   if (!j.contains("states") || !j["states"].is_array()) return fail("states: expected an array");
   for (size_t i = 0; i < j["states"].size(); ++i) {

@@ -73,9 +73,7 @@ CameraView Camera::cameraView() const {
   return v;
 }
 
-Vec3 Camera::localToWorld(const Vec3& local) const {
-  return transform().position() + transform().rotation() * local;
-}
+Vec3 Camera::localToWorld(const Vec3& local) const { return transform().position() + transform().rotation() * local; }
 
 Vec3 Camera::worldToViewportPoint(const Vec3& world) const {
   Vec3 local = glm::inverse(transform().rotation()) * (world - transform().position());
@@ -118,7 +116,9 @@ Vec3 Camera::viewportToScreenPoint(const Vec3& v) const {
 
 Vec3 Camera::worldToScreenPoint(const Vec3& world) const { return viewportToScreenPoint(worldToViewportPoint(world)); }
 
-Vec3 Camera::screenToWorldPoint(const Vec3& screen) const { return viewportToWorldPoint(screenToViewportPoint(screen)); }
+Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
+  return viewportToWorldPoint(screenToViewportPoint(screen));
+}
 
 Ray Camera::viewportPointToRay(const Vec2& p) const {
   Vec3 origin = viewportToWorldPoint(Vec3(p, nearClip));

@@ -22,16 +22,16 @@ class Camera : public Component {
 
   // Both sizes are kept whatever the mode, so switching back restores the old view.
   bool orthographic = false;
-  float fieldOfView = 60.0f;       // vertical, degrees
-  float orthographicSize = 5.0f;   // half the view height, world units
+  float fieldOfView = 60.0f;      // vertical, degrees
+  float orthographicSize = 5.0f;  // half the view height, world units
   float nearClip = 0.3f;
   float farClip = 1000.0f;
-  float depth = 0.0f;              // cameras draw in increasing depth
+  float depth = 0.0f;  // cameras draw in increasing depth
   CameraClear clearFlags = CameraClear::SolidColor;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
   RectF viewport{0.0f, 0.0f, 1.0f, 1.0f};  // normalised, from the bottom left
   std::uint32_t cullingMask = ~0u;
-  TexturePtr targetTexture;        // null draws to the screen
+  TexturePtr targetTexture;  // null draws to the screen
 
   // Size of what it draws into (the target texture or the screen) and its pixel rectangle.
   Vec2 targetSize() const;

@@ -82,8 +82,8 @@ void RenderQueue::begin(const CameraView& view) {
 void RenderQueue::addBatched(Renderer& r, std::uint32_t tag, const Texture* texture, BlendMode blend, float depth,
                              int layer, int order) {
   if (!texture) texture = Texture::white().get();
-  items_.push_back(Item{layer, order, depth, texture->id(), blend, false, false, std::uint32_t(items_.size()), &r,
-                        tag, texture, 0});
+  items_.push_back(
+      Item{layer, order, depth, texture->id(), blend, false, false, std::uint32_t(items_.size()), &r, tag, texture, 0});
 }
 
 void RenderQueue::addMesh(const Mesh& mesh, int submesh, const Material& material, const Mat4& model, float depth,
@@ -167,7 +167,8 @@ void RenderQueue::build(FrameGeometry& out) {
     open->indexCount = std::uint32_t(out.indices.size()) - open->firstIndex;
   }
   // Renderers that wrote nothing leave empty batches behind.
-  std::erase_if(out.transparent, [](const DrawCall& c) { return c.kind == DrawCall::Kind::Batch && c.indexCount == 0; });
+  std::erase_if(out.transparent,
+                [](const DrawCall& c) { return c.kind == DrawCall::Kind::Batch && c.indexCount == 0; });
 }
 
 }  // namespace engine

@@ -69,8 +69,8 @@ class GeometryWriter {
   void quad(const Vec3 (&p)[4], const Vec2 (&uv)[4], std::uint32_t color);
   void quad(const Vec3 (&p)[4], const Vec2 (&uv)[4], const std::uint32_t (&colors)[4]);
   // Two rows of points (left edge and right edge of a strip), joined into quads.
-  void strip(const Vec3* left, const Vec3* right, const Vec2* uvLeft, const Vec2* uvRight,
-             const std::uint32_t* colors, size_t count);
+  void strip(const Vec3* left, const Vec3* right, const Vec2* uvLeft, const Vec2* uvRight, const std::uint32_t* colors,
+             size_t count);
   // Raw vertices; returns the index of the first, for triangles().
   std::uint32_t vertices(const BatchVertex* v, size_t n);
   void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
@@ -117,11 +117,11 @@ class RenderQueue {
   const CameraView& view() const { return view_; }
 
   // Batched geometry: `r.emit(writer, tag)` is called later, in draw order.
-  void addBatched(Renderer& r, std::uint32_t tag, const Texture* texture, BlendMode blend, float depth,
-                  int layer, int order);
+  void addBatched(Renderer& r, std::uint32_t tag, const Texture* texture, BlendMode blend, float depth, int layer,
+                  int order);
   // One submesh with its material.
-  void addMesh(const Mesh& mesh, int submesh, const Material& material, const Mat4& model, float depth,
-               int layer, int order);
+  void addMesh(const Mesh& mesh, int submesh, const Material& material, const Mat4& model, float depth, int layer,
+               int order);
 
   // Sorts and writes everything into `out` (cleared first).
   void build(FrameGeometry& out);

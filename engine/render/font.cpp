@@ -109,8 +109,8 @@ std::shared_ptr<Font> Font::load(const std::string& path, std::string* error) {
 
 std::string Font::findSystemFont(std::string_view fileName) {
   namespace fs = std::filesystem;
-  const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
-                        "/usr/share/fonts/truetype", "/usr/local/share/fonts", "/usr/share/fonts"};
+  const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",   "/usr/share/fonts/dejavu",
+                        "/usr/share/fonts/truetype",        "/usr/local/share/fonts", "/usr/share/fonts"};
   std::error_code ec;
   for (const char* d : dirs) {
     fs::path p = fs::path(d) / fileName;
@@ -119,7 +119,8 @@ std::string Font::findSystemFont(std::string_view fileName) {
   // One level of sub-folders under the generic roots.
   for (const char* d : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
     if (!fs::is_directory(d, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(d, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(d, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
       if (ec) break;
       if (it.depth() > 2) it.disable_recursion_pending();
       if (it->path().filename() == fileName) return it->path().string();
@@ -265,7 +266,8 @@ TextLayout Font::layout(std::string_view utf8, const TextStyle& style) const {
         lines.push_back(std::move(next));
       }
     }
-    if (canWrap && cp == ' ' && lines.back().items.empty() && lines.size() > 1) continue;  // no leading space after a wrap
+    if (canWrap && cp == ' ' && lines.back().items.empty() && lines.size() > 1)
+      continue;  // no leading space after a wrap
     push(lines.back(), it);
   }
 
@@ -382,7 +384,8 @@ const AtlasGlyph& Font::atlasGlyph(int glyph, int pixelSize) {
     std::uint8_t* px = p->texture->mutableBytes();
     for (int r = 0; r < h; ++r) {
       int ty = p->y + h - 1 - r;  // bitmap rows run top down, texture rows bottom up
-      for (int c = 0; c < w; ++c) px[(size_t(ty) * kPageSize + size_t(p->x + c)) * 4 + 3] = bmp[size_t(r) * size_t(w) + size_t(c)];
+      for (int c = 0; c < w; ++c)
+        px[(size_t(ty) * kPageSize + size_t(p->x + c)) * 4 + 3] = bmp[size_t(r) * size_t(w) + size_t(c)];
     }
     p->texture->apply();
     g.page = int(pages_.size() - 1);

@@ -24,14 +24,14 @@ ENGINE_ENUM(TextVAlign, std::uint8_t, (Top)(Middle)(Bottom))
 ENGINE_ENUM(TextOverflow, std::uint8_t, (Overflow)(Truncate)(Ellipsis))
 
 struct TextStyle {
-  float size = 32.0f;         // em size in output units
+  float size = 32.0f;  // em size in output units
   TextAlign align = TextAlign::Left;
   TextVAlign valign = TextVAlign::Top;
-  bool wrap = false;          // word wrap at maxWidth
-  float maxWidth = 0.0f;      // 0: unbounded
-  float maxHeight = 0.0f;     // 0: unbounded
+  bool wrap = false;       // word wrap at maxWidth
+  float maxWidth = 0.0f;   // 0: unbounded
+  float maxHeight = 0.0f;  // 0: unbounded
   TextOverflow overflow = TextOverflow::Overflow;
-  float lineSpacing = 1.0f;   // multiple of the font's line height
+  float lineSpacing = 1.0f;  // multiple of the font's line height
 };
 
 struct LaidGlyph {
@@ -40,7 +40,7 @@ struct LaidGlyph {
   float x, y;          // pen position on the baseline; the box's top left is (0, 0), y up
   float advance;
   int line;
-  bool fallback;       // a missing code point or a broken byte
+  bool fallback;  // a missing code point or a broken byte
 };
 
 struct TextLine {
@@ -61,8 +61,8 @@ struct TextLayout {
 };
 
 struct AtlasGlyph {
-  int page = -1;           // -1: nothing to draw (spaces)
-  RectF uv;                // normalised in the page
+  int page = -1;  // -1: nothing to draw (spaces)
+  RectF uv;       // normalised in the page
   // Box relative to the pen in raster pixels, y up.
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int pixelSize = 0;
@@ -108,8 +108,8 @@ class Font {
  private:
   Font() = default;
   int glyphIndex(char32_t cp) const;
-  int glyphAdvance(int glyph) const;    // font units
-  int glyphKern(int a, int b) const;    // font units
+  int glyphAdvance(int glyph) const;  // font units
+  int glyphKern(int a, int b) const;  // font units
   float scale(float size) const;
   struct Page {
     TexturePtr texture;

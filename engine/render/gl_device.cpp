@@ -200,8 +200,8 @@ GlDevice::GlDevice() {
   bl_.viewProj = glGetUniformLocation(batchProgram_, "uViewProj");
   bl_.tex = glGetUniformLocation(batchProgram_, "uTex");
   auto u = [&](const char* n) { return glGetUniformLocation(meshProgram_, n); };
-  ml_ = {u("uModel"),    u("uViewProj"),  u("uNormalMat"), u("uTexST"),      u("uTex"),
-         u("uColor"),    u("uLit"),       u("uLightDir"),  u("uLightColor"), u("uAmbient"),
+  ml_ = {u("uModel"),      u("uViewProj"), u("uNormalMat"), u("uTexST"),      u("uTex"),
+         u("uColor"),      u("uLit"),      u("uLightDir"),  u("uLightColor"), u("uAmbient"),
          u("uPointCount"), u("uPointPos"), u("uPointColor")};
 
   glGenVertexArrays(1, &batchVao_);
@@ -211,11 +211,14 @@ GlDevice::GlDevice() {
   glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batchIbo_);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), reinterpret_cast<void*>(offsetof(BatchVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                        reinterpret_cast<void*>(offsetof(BatchVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), reinterpret_cast<void*>(offsetof(BatchVertex, uv)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                        reinterpret_cast<void*>(offsetof(BatchVertex, uv)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BatchVertex), reinterpret_cast<void*>(offsetof(BatchVertex, color)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BatchVertex),
+                        reinterpret_cast<void*>(offsetof(BatchVertex, color)));
   glBindVertexArray(0);
   // Front faces are clockwise on screen in our frame.
   glFrontFace(GL_CW);
@@ -247,9 +250,9 @@ void GlDevice::bindTexture(const Texture* t, int unit) {
   if (upload || sizeChanged) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (t->format() == TextureFormat::RGBA8)
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->bytes().data());
-    else
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t->width(), t->height(), 0, GL_RGBA, GL_FLOAT, t->floats().data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   t->bytes().data());
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t->width(), t->height(), 0, GL_RGBA, GL_FLOAT, t->floats().data());
     bool mips = t->mipmaps() && !t->isRenderTarget();
     if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     GLint mag = t->filter() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
@@ -283,7 +286,8 @@ void GlDevice::ensureTarget(const Texture& t) {
     log::error("render target " + t.name() + " is incomplete");
 }
 
-void GlDevice::beginTarget(const Texture& target, const RectF& vp, bool clearColor, bool clearDepth, const Color& color) {
+void GlDevice::beginTarget(const Texture& target, const RectF& vp, bool clearColor, bool clearDepth,
+                           const Color& color) {
   ensureTarget(target);
   glBindFramebuffer(GL_FRAMEBUFFER, target.gpu().framebuffer);
   GLint x = GLint(std::lround(vp.x)), y = GLint(std::lround(vp.y));
@@ -425,7 +429,8 @@ void GlDevice::drawMesh(const DrawCall& c, const Mat4& vp, const LightSetup& lig
   glFrontFace(glm::determinant(Mat3(c.model)) < 0.0f ? GL_CCW : GL_CW);
   glBindVertexArray(g.vao);
   auto [first, count] = g.ranges[size_t(c.submesh)];
-  glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(first) * sizeof(std::uint32_t)));
+  glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(size_t(first) * sizeof(std::uint32_t)));
   ++drawCalls_;
   glFrontFace(GL_CW);
   glDisable(GL_CULL_FACE);
@@ -478,7 +483,8 @@ void GlDevice::drawOverlay(const FrameGeometry& g, const Texture& target) {
     if (c.scissor) {
       glEnable(GL_SCISSOR_TEST);
       glScissor(GLint(std::floor(c.scissor->x)), GLint(std::floor(c.scissor->y)),
-                GLsizei(std::max(0.0f, std::ceil(c.scissor->width))), GLsizei(std::max(0.0f, std::ceil(c.scissor->height))));
+                GLsizei(std::max(0.0f, std::ceil(c.scissor->width))),
+                GLsizei(std::max(0.0f, std::ceil(c.scissor->height))));
     } else {
       glDisable(GL_SCISSOR_TEST);
     }

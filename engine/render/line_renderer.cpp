@@ -177,8 +177,7 @@ void TrailRenderer::advance(float now) {
   if (drop) points_.erase(points_.begin(), points_.begin() + std::ptrdiff_t(drop));
   if (!emitting) return;
   Vec3 p = transform().position();
-  if (points_.empty() || distance(points_.back().position, p) >= minVertexDistance)
-    points_.push_back({p, now});
+  if (points_.empty() || distance(points_.back().position, p) >= minVertexDistance) points_.push_back({p, now});
   if (points_.empty() && autodestruct) scene().destroy(&gameObject());
 }
 

@@ -337,7 +337,8 @@ std::shared_ptr<Mesh> Mesh::fromJson(const nlohmann::ordered_json& j, std::strin
   }
   m->setSubMeshCount(int(std::max<size_t>(subs.size(), 1)));
   for (size_t i = 0; i < subs.size(); ++i)
-    if (!m->setTriangles(subs[i], int(i))) return fail("submesh " + std::to_string(i) + ": indices must come in threes and name existing vertices");
+    if (!m->setTriangles(subs[i], int(i)))
+      return fail("submesh " + std::to_string(i) + ": indices must come in threes and name existing vertices");
   if (!uv.empty()) m->setUVs(std::move(uv));
   if (!colors.empty()) m->setColors(std::move(colors));
   if (!normals.empty()) m->setNormals(std::move(normals));

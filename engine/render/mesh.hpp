@@ -16,7 +16,7 @@ namespace engine {
 struct MeshGpu {
   std::uint32_t vao = 0, vbo = 0, ibo = 0;
   std::uint64_t uploaded = 0;
-  std::uint32_t context = 0;  // the GL context the handles belong to
+  std::uint32_t context = 0;                                    // the GL context the handles belong to
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // first index, count per submesh
 };
 

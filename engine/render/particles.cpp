@@ -78,9 +78,10 @@ bool FieldCodec<ParticleBurst>::read(const Json& j, ParticleBurst& out, LoadCont
 }
 
 bool FieldCodec<ParticleSystem::Shape>::read(const Json& j, ParticleSystem::Shape& s, LoadContext& ctx) {
-  if (!checkKeys(j, {"type", "radius", "radiusThickness", "angle", "arc", "boxSize", "position", "rotation",
-                     "randomDirection"},
-                 ctx))
+  if (!checkKeys(
+          j,
+          {"type", "radius", "radiusThickness", "angle", "arc", "boxSize", "position", "rotation", "randomDirection"},
+          ctx))
     return false;
   bool ok = true;
   if (j.contains("type")) ok = FieldCodec<ParticleShape>::read(j["type"], s.type, ctx) && ok;
@@ -97,9 +98,9 @@ bool FieldCodec<ParticleSystem::Shape>::read(const Json& j, ParticleSystem::Shap
 }
 
 bool FieldCodec<ParticleSystem::Collision>::read(const Json& j, ParticleSystem::Collision& c, LoadContext& ctx) {
-  if (!checkKeys(j, {"enabled", "collidesWith", "bounce", "dampen", "lifetimeLoss", "minKillSpeed",
-                     "sendCollisionMessages"},
-                 ctx))
+  if (!checkKeys(
+          j, {"enabled", "collidesWith", "bounce", "dampen", "lifetimeLoss", "minKillSpeed", "sendCollisionMessages"},
+          ctx))
     return false;
   bool ok = true;
   if (j.contains("enabled")) ok = FieldCodec<bool>::read(j["enabled"], c.enabled, ctx) && ok;
@@ -383,7 +384,8 @@ void ParticleSystem::simulate(float dt) {
     if (!query) continue;
     Vec3 from = worldOf(old), to = worldOf(p.position);
     ParticleHit hit;
-    if (distance(from, to) <= 1e-7f || !query->segmentCast(from, to, collision.collidesWith, hit) || !hit.object) continue;
+    if (distance(from, to) <= 1e-7f || !query->segmentCast(from, to, collision.collidesWith, hit) || !hit.object)
+      continue;
     Vec3 n = normalizeSafe(hit.normal);
     Vec3 nLocal = local ? normalizeSafe(transform().inverseTransformDirection(n)) : n;
     Vec3 vn = glm::dot(p.velocity, nLocal) * nLocal;
@@ -394,7 +396,8 @@ void ParticleSystem::simulate(float dt) {
     p.position = local ? transform().inverseTransformPoint(at) : at;
     p.age += collision.lifetimeLoss * p.lifetime;
     if (glm::length(p.velocity) < collision.minKillSpeed) p.age = p.lifetime;
-    auto it = std::find_if(hits_.begin(), hits_.end(), [&](const HitRecord& h) { return h.object.raw() == hit.object; });
+    auto it =
+        std::find_if(hits_.begin(), hits_.end(), [&](const HitRecord& h) { return h.object.raw() == hit.object; });
     if (it == hits_.end()) {
       hits_.push_back({Ref<GameObject>(hit.object), {}});
       it = hits_.end() - 1;
@@ -444,7 +447,9 @@ void ParticleSystem::collect(RenderQueue& q) {
   Bounds b = bounds();
   if (!q.view().visible(b)) return;
   const Material& m = drawMaterial();
-  const Texture* tex = texture ? texture.get() : m.mainTexture() ? m.mainTexture().get() : defaultParticleTexture().get();
+  const Texture* tex = texture           ? texture.get()
+                       : m.mainTexture() ? m.mainTexture().get()
+                                         : defaultParticleTexture().get();
   BlendMode blend = m.shader().blend == BlendMode::Additive ? BlendMode::Additive : BlendMode::Alpha;
   q.addBatched(*this, 0, tex, blend, q.view().depthOf(b.center), sortingLayerIndex_, sortingOrder_);
 }

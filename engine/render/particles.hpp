@@ -118,14 +118,14 @@ class ParticleSystem : public Renderer {
     float arc = 360.0f;            // circle, sphere and cone arc, degrees from +x
     Vec3 boxSize{1.0f};
     Vec3 position{0.0f};
-    Vec3 rotation{0.0f};           // Euler degrees
+    Vec3 rotation{0.0f};  // Euler degrees
     bool randomDirection = false;
   } shape;
 
   // Over the lifetime.
-  Vec3 velocityOverLifetime{0.0f};  // added each step, in the simulation space
-  Curve sizeOverLifetime;           // multiplier over 0..1 of life; empty is 1
-  ColorGradient colorOverLifetime;  // multiplier; empty is white
+  Vec3 velocityOverLifetime{0.0f};    // added each step, in the simulation space
+  Curve sizeOverLifetime;             // multiplier over 0..1 of life; empty is 1
+  ColorGradient colorOverLifetime;    // multiplier; empty is white
   float rotationOverLifetime = 0.0f;  // degrees per second
 
   // Collision.

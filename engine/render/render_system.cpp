@@ -64,7 +64,8 @@ void RenderSystem::refreshSize() {
   Vec2i internal = Screen::internalSizeFor(ws.x, ws.y);
   Screen::setSize(internal.x, internal.y);
   Screen::setDpi(window_->dpi());
-  if (frame_ && (frame_->width() != internal.x || frame_->height() != internal.y)) frame_->resize(internal.x, internal.y);
+  if (frame_ && (frame_->width() != internal.x || frame_->height() != internal.y))
+    frame_->resize(internal.x, internal.y);
 }
 
 void RenderSystem::animate() {
@@ -113,8 +114,7 @@ void RenderSystem::buildCamera(Camera& camera, FrameGeometry& out) {
     Renderer* r = reg.renderers[i];
     if (r && !r->destroyed()) r->collect(queue_);
   }
-  if (!debug_->lines.empty())
-    queue_.addBatched(*debug_, 0, nullptr, BlendMode::Alpha, 0.0f, 1 << 20, 0);
+  if (!debug_->lines.empty()) queue_.addBatched(*debug_, 0, nullptr, BlendMode::Alpha, 0.0f, 1 << 20, 0);
   queue_.build(out);
 }
 

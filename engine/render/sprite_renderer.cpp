@@ -13,8 +13,8 @@ struct Segment {
 
 // One axis: [lo, hi] in local units, border sizes in pixels, the sprite's extent in pixels
 // and its texture span.
-void segments(float lo, float hi, float borderA, float borderB, float spritePx, float uvLo, float uvHi,
-              float scale, SpriteDrawMode mode, std::vector<Segment>& out) {
+void segments(float lo, float hi, float borderA, float borderB, float spritePx, float uvLo, float uvHi, float scale,
+              SpriteDrawMode mode, std::vector<Segment>& out) {
   out.clear();
   float len = hi - lo;
   float sign = len < 0.0f ? -1.0f : 1.0f;
@@ -61,8 +61,8 @@ void buildSpriteQuads(const Sprite& s, const RectF& rect, SpriteDrawMode mode, f
     return;
   }
   thread_local std::vector<Segment> xs, ys;
-  segments(rect.x, rect.x + rect.width, s.border.x, s.border.z, s.rect.width, uv.x, uv.x + uv.width, borderScale,
-           mode, xs);
+  segments(rect.x, rect.x + rect.width, s.border.x, s.border.z, s.rect.width, uv.x, uv.x + uv.width, borderScale, mode,
+           xs);
   auto xsCopy = xs;
   segments(rect.y, rect.y + rect.height, s.border.y, s.border.w, s.rect.height, uv.y, uv.y + uv.height, borderScale,
            mode, ys);
@@ -111,7 +111,8 @@ void SpriteRenderer::collect(RenderQueue& q) {
   if (color_.a * mat.color().a <= 0.0f) return;
   Bounds b = bounds();
   if (!q.view().visible(b)) return;
-  q.addBatched(*this, 0, sprite_->texture.get(), mat.shader().blend == BlendMode::Additive ? BlendMode::Additive : BlendMode::Alpha,
+  q.addBatched(*this, 0, sprite_->texture.get(),
+               mat.shader().blend == BlendMode::Additive ? BlendMode::Additive : BlendMode::Alpha,
                q.view().depthOf(b.center), sortingLayerIndex_, sortingOrder_);
 }
 

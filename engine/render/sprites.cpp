@@ -47,8 +47,8 @@ SpritePtr spriteFromSheet(const SheetPtr& sheet, const SheetSprite& s) {
   TexturePtr tex = sheetTexture(sheet);
   if (!tex) return nullptr;
   PixelRect r = s.rectFromBottom(sheet->atlas().height());
-  return Sprite::create(tex, RectF(float(r.x), float(r.y), float(r.w), float(r.h)), s.pivot, s.pixelsPerUnit,
-                        s.border, s.name);
+  return Sprite::create(tex, RectF(float(r.x), float(r.y), float(r.w), float(r.h)), s.pivot, s.pixelsPerUnit, s.border,
+                        s.name);
 }
 
 SpritePtr loadSprite(std::string_view reference) {

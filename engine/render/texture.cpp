@@ -13,13 +13,14 @@ std::uint32_t nextTextureId() {
   static std::uint32_t next = 1;
   return next++;
 }
-std::uint8_t toByte(float v) {
-  return std::uint8_t(std::lround(clamp01(v) * 255.0f));
-}
+std::uint8_t toByte(float v) { return std::uint8_t(std::lround(clamp01(v) * 255.0f)); }
 }  // namespace
 
 Texture::Texture(int width, int height, TextureFormat format, bool mipmaps)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), format_(format), mipmaps_(mipmaps),
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      format_(format),
+      mipmaps_(mipmaps),
       id_(nextTextureId()) {
   allocate();
 }
@@ -113,8 +114,7 @@ Color Texture::getPixel(int x, int y) const {
   x = wrapCoord(x, width_);
   y = wrapCoord(y, height_);
   std::size_t i = texel(x, y);
-  if (format_ == TextureFormat::RGBA8)
-    return Color::fromBytes(bytes_[i], bytes_[i + 1], bytes_[i + 2], bytes_[i + 3]);
+  if (format_ == TextureFormat::RGBA8) return Color::fromBytes(bytes_[i], bytes_[i + 1], bytes_[i + 2], bytes_[i + 3]);
   return Color(floats_[i], floats_[i + 1], floats_[i + 2], floats_[i + 3]);
 }
 
@@ -337,8 +337,8 @@ RectF Sprite::uvRect() const {
   return RectF(rect.x / w, rect.y / h, rect.width / w, rect.height / h);
 }
 
-std::shared_ptr<Sprite> Sprite::create(TexturePtr texture, const RectF& rect, const Vec2& pivot,
-                                       float pixelsPerUnit, const Vec4& border, std::string name) {
+std::shared_ptr<Sprite> Sprite::create(TexturePtr texture, const RectF& rect, const Vec2& pivot, float pixelsPerUnit,
+                                       const Vec4& border, std::string name) {
   auto s = std::make_shared<Sprite>();
   s->texture = std::move(texture);
   s->rect = rect;

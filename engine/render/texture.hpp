@@ -25,11 +25,11 @@ struct TextureGpu {
   std::uint32_t handle = 0;
   std::uint32_t framebuffer = 0;  // render targets only
   std::uint32_t depth = 0;
-  std::uint64_t uploaded = 0;     // CPU version last uploaded
-  bool gpuNewer = false;          // drawn into since the last read-back
+  std::uint64_t uploaded = 0;  // CPU version last uploaded
+  bool gpuNewer = false;       // drawn into since the last read-back
   int glWidth = 0, glHeight = 0;
   int depthWidth = 0, depthHeight = 0;  // size of the depth buffer
-  std::uint32_t context = 0;      // the GL context the handles belong to
+  std::uint32_t context = 0;            // the GL context the handles belong to
 };
 
 class Texture {
@@ -39,14 +39,12 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  static TexturePtr create(int width, int height, TextureFormat format = TextureFormat::RGBA8,
-                           bool mipmaps = false);
+  static TexturePtr create(int width, int height, TextureFormat format = TextureFormat::RGBA8, bool mipmaps = false);
   // RGBA8 pixels, width * height * 4 bytes; PNG-style buffers list the top row first.
-  static TexturePtr fromRGBA8(int width, int height, std::span<const std::uint8_t> rgba,
-                              bool topRowFirst = true, std::string name = {});
+  static TexturePtr fromRGBA8(int width, int height, std::span<const std::uint8_t> rgba, bool topRowFirst = true,
+                              std::string name = {});
   // A render target: cameras can draw into it, and it reads back like any texture.
-  static TexturePtr createRenderTarget(int width, int height,
-                                       TextureFormat format = TextureFormat::RGBA8);
+  static TexturePtr createRenderTarget(int width, int height, TextureFormat format = TextureFormat::RGBA8);
   // 1x1 opaque white, shared.
   static const TexturePtr& white();
 
@@ -154,9 +152,9 @@ struct Sprite {
   RectF uvRect() const;
   bool hasBorder() const { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
 
-  static std::shared_ptr<Sprite> create(TexturePtr texture, const RectF& rect,
-                                        const Vec2& pivot = Vec2(0.5f), float pixelsPerUnit = 100.0f,
-                                        const Vec4& border = Vec4(0.0f), std::string name = {});
+  static std::shared_ptr<Sprite> create(TexturePtr texture, const RectF& rect, const Vec2& pivot = Vec2(0.5f),
+                                        float pixelsPerUnit = 100.0f, const Vec4& border = Vec4(0.0f),
+                                        std::string name = {});
   // Whole texture, centre pivot, 100 pixels per unit.
   static std::shared_ptr<Sprite> fromTexture(TexturePtr texture);
 };

@@ -22,8 +22,8 @@ std::unique_ptr<Window> Window::create(const WindowConfig& cfg, std::string* err
   if (cfg.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<Window> w(new Window());
-  w->window_ = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
-                                cfg.height, flags);
+  w->window_ =
+      SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height, flags);
   if (!w->window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fail("cannot open a window");

@@ -8,8 +8,7 @@
 namespace engine::ui {
 
 // Sliced when it has a sprite, a plain rectangle otherwise.
-inline UiImage* addImage(GameObject* o, const Color& c, const SpritePtr& s = nullptr,
-                         ImageType t = ImageType::Sliced) {
+inline UiImage* addImage(GameObject* o, const Color& c, const SpritePtr& s = nullptr, ImageType t = ImageType::Sliced) {
   auto* img = o->addComponent<UiImage>();
   img->setColor(c);
   if (s) img->setSprite(s);
@@ -18,8 +17,7 @@ inline UiImage* addImage(GameObject* o, const Color& c, const SpritePtr& s = nul
 }
 
 // One line, vertically centred.
-inline UiText* addText(GameObject* o, const std::string& s, float size, const Color& c,
-                       TextAlign a = TextAlign::Left) {
+inline UiText* addText(GameObject* o, const std::string& s, float size, const Color& c, TextAlign a = TextAlign::Left) {
   auto* t = o->addComponent<UiText>();
   t->setText(s);
   t->setFontSize(size);

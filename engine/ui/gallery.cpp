@@ -154,8 +154,7 @@ SpritePtr roundedRectSprite(int radius) {
 
 SpritePtr discSprite() {
   auto tex = rasterise(
-      64, 64, [](float x, float y) { return (x - 32) * (x - 32) + (y - 32) * (y - 32) <= 31.0f * 31.0f; },
-      "ui-disc");
+      64, 64, [](float x, float y) { return (x - 32) * (x - 32) + (y - 32) * (y - 32) <= 31.0f * 31.0f; }, "ui-disc");
   return Sprite::fromTexture(tex);
 }
 
@@ -236,8 +235,8 @@ GameObject* buildGallery(Scene& scene) {
   g.label(texts, "Left aligned", Vec2(16, 44), Vec2(308, 26), 18.0f);
   g.label(texts, "Centred", Vec2(16, 70), Vec2(308, 26), 18.0f, kText, TextAlign::Center);
   g.label(texts, "Right aligned", Vec2(16, 96), Vec2(308, 26), 18.0f, kText, TextAlign::Right);
-  UiText* longName = g.label(texts, "A very long imported mod name that does not fit", Vec2(16, 122), Vec2(308, 26),
-                             18.0f, kWarm);
+  UiText* longName =
+      g.label(texts, "A very long imported mod name that does not fit", Vec2(16, 122), Vec2(308, 26), 18.0f, kWarm);
   longName->setOverflow(TextOverflow::Ellipsis);
 
   // ---- column 2: dropdown, input fields, images ----

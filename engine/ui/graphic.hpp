@@ -10,9 +10,9 @@
 #include "engine/core/geometry.hpp"
 #include "engine/core/object.hpp"
 #include "engine/render/font.hpp"
-#include "engine/render/texture.hpp"
 #include "engine/render/overlay.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "engine/render/texture.hpp"
 
 namespace engine {
 

@@ -159,11 +159,21 @@ void InputField::applyEdit(const TextEdit& e) {
       text_ = encodeUtf8(t);
       changed();
       break;
-    case TextEditKind::Left: setCaret(caret_ > 0 ? caret_ - 1 : 0); break;
-    case TextEditKind::Right: setCaret(caret_ + 1); break;
-    case TextEditKind::Home: setCaret(0); break;
-    case TextEditKind::End: setCaret(t.size()); break;
-    case TextEditKind::Submit: deactivate(); break;
+    case TextEditKind::Left:
+      setCaret(caret_ > 0 ? caret_ - 1 : 0);
+      break;
+    case TextEditKind::Right:
+      setCaret(caret_ + 1);
+      break;
+    case TextEditKind::Home:
+      setCaret(0);
+      break;
+    case TextEditKind::End:
+      setCaret(t.size());
+      break;
+    case TextEditKind::Submit:
+      deactivate();
+      break;
   }
 }
 
@@ -204,7 +214,9 @@ void InputField::tick(double realTime) {
   if (focused_ || caretObject_) placeCaret();
 }
 
-bool InputField::handlesPointer(PointerKind k) const { return k == PointerKind::Click || Selectable::handlesPointer(k); }
+bool InputField::handlesPointer(PointerKind k) const {
+  return k == PointerKind::Click || Selectable::handlesPointer(k);
+}
 
 void InputField::onPointer(PointerKind k, const PointerEvent& e) {
   if (k != PointerKind::Click) return Selectable::onPointer(k, e);

@@ -83,7 +83,9 @@ Vec2 GridLayout::preferredSize() const {
   int n = int(layoutChildren().size());
   int cols = columns > 0 ? columns : columnCount(n);
   int rows = n > 0 ? (n + cols - 1) / cols : 0;
-  auto extent = [](int count, float cell, float gap) { return count > 0 ? float(count) * cell + float(count - 1) * gap : 0.0f; };
+  auto extent = [](int count, float cell, float gap) {
+    return count > 0 ? float(count) * cell + float(count - 1) * gap : 0.0f;
+  };
   return Vec2(padding.x + padding.y + extent(cols, cellSize.x, spacing.x),
               padding.z + padding.w + extent(rows, cellSize.y, spacing.y));
 }
@@ -116,7 +118,9 @@ void GridLayout::layout() {
 // ---- lists ----
 
 void VerticalLayout::reflect(Reflector<VerticalLayout>& r) {
-  r.base<LayoutGroup>().field("spacing", &VerticalLayout::spacing).field("controlChildWidth", &VerticalLayout::controlChildWidth);
+  r.base<LayoutGroup>()
+      .field("spacing", &VerticalLayout::spacing)
+      .field("controlChildWidth", &VerticalLayout::controlChildWidth);
 }
 
 Vec2 VerticalLayout::preferredSize() const {
@@ -149,7 +153,9 @@ void VerticalLayout::layout() {
 }
 
 void HorizontalLayout::reflect(Reflector<HorizontalLayout>& r) {
-  r.base<LayoutGroup>().field("spacing", &HorizontalLayout::spacing).field("controlChildHeight", &HorizontalLayout::controlChildHeight);
+  r.base<LayoutGroup>()
+      .field("spacing", &HorizontalLayout::spacing)
+      .field("controlChildHeight", &HorizontalLayout::controlChildHeight);
 }
 
 Vec2 HorizontalLayout::preferredSize() const {

@@ -12,9 +12,9 @@ namespace engine {
 
 class RectTransform;
 
-ENGINE_ENUM(ChildAlignment, std::uint8_t,
-            (UpperLeft)(UpperCenter)(UpperRight)(MiddleLeft)(MiddleCenter)(MiddleRight)(LowerLeft)(LowerCenter)(
-                LowerRight))
+ENGINE_ENUM(
+    ChildAlignment, std::uint8_t,
+    (UpperLeft)(UpperCenter)(UpperRight)(MiddleLeft)(MiddleCenter)(MiddleRight)(LowerLeft)(LowerCenter)(LowerRight))
 ENGINE_ENUM(GridCorner, std::uint8_t, (UpperLeft)(UpperRight)(LowerLeft)(LowerRight))
 ENGINE_ENUM(GridAxis, std::uint8_t, (Horizontal)(Vertical))
 

@@ -641,10 +641,8 @@ void FilePickerScreen::refresh(bool scrollToTop) {
 
   std::string note;
   if (entries.empty()) {
-    if (!b->message().empty())
-      note = b->message();
-    else
-      note = b->filter().extensions.empty() ? "This folder is empty." : "No folders or matching files here.";
+    if (!b->message().empty()) note = b->message();
+    else note = b->filter().extensions.empty() ? "This folder is empty." : "No folders or matching files here.";
   }
   message_->setText(note);
   message_->setColor(b->message().empty() ? kMuted : kWarning);

@@ -13,16 +13,15 @@
 
 namespace engine {
 
-ENGINE_ENUM(PointerKind, std::uint8_t,
-            (Down)(Up)(Click)(BeginDrag)(Drag)(EndDrag)(Enter)(Exit)(Scroll)(InitDrag))
+ENGINE_ENUM(PointerKind, std::uint8_t, (Down)(Up)(Click)(BeginDrag)(Drag)(EndDrag)(Enter)(Exit)(Scroll)(InitDrag))
 
 struct PointerEvent {
-  int pointerId = 0;             // finger id; the mouse is 0
-  Vec2 position{0.0f};           // screen pixels
-  Vec2 delta{0.0f};              // since the last event of this pointer
-  Vec2 pressPosition{0.0f};      // where the press began
-  int scrollNotches = 0;         // Scroll only, positive away from the user
-  bool cancelled = false;        // an Up or EndDrag forced by a cancel, focus loss or overlay
+  int pointerId = 0;         // finger id; the mouse is 0
+  Vec2 position{0.0f};       // screen pixels
+  Vec2 delta{0.0f};          // since the last event of this pointer
+  Vec2 pressPosition{0.0f};  // where the press began
+  int scrollNotches = 0;     // Scroll only, positive away from the user
+  bool cancelled = false;    // an Up or EndDrag forced by a cancel, focus loss or overlay
   bool dragging = false;
   GameObject* pressed = nullptr;  // the element that owns the press
   GameObject* hit = nullptr;      // what is under the pointer now

@@ -130,7 +130,9 @@ void ScrollView::onPointer(PointerKind k, const PointerEvent& e) {
   RectTransform* c = content_.get();
   if (!vp || !c) return;
   switch (k) {
-    case PointerKind::InitDrag: stopMovement(); break;
+    case PointerKind::InitDrag:
+      stopMovement();
+      break;
     case PointerKind::BeginDrag: {
       // From the press, so the content stays under the finger across the threshold.
       Vec2 at, pivot;
@@ -171,7 +173,8 @@ void ScrollView::onPointer(PointerKind k, const PointerEvent& e) {
       clampContent();
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

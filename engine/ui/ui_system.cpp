@@ -107,9 +107,9 @@ void UiSystem::addCanvas(Canvas& c) {
 }
 
 void UiSystem::removeCanvas(Canvas& c) {
-  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
-                                 [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
-                  canvases_.end());
+  canvases_.erase(
+      std::remove_if(canvases_.begin(), canvases_.end(), [&](const Ref<Canvas>& r) { return !r || r.get() == &c; }),
+      canvases_.end());
 }
 
 std::vector<Canvas*> UiSystem::canvasesInDrawOrder() const {

@@ -35,11 +35,20 @@ bool Selectable::handlesPointer(PointerKind k) const {
 
 void Selectable::onPointer(PointerKind k, const PointerEvent&) {
   switch (k) {
-    case PointerKind::Down: ++pressCount_; break;
-    case PointerKind::Up: pressCount_ = std::max(0, pressCount_ - 1); break;
-    case PointerKind::Enter: ++hoverCount_; break;
-    case PointerKind::Exit: hoverCount_ = std::max(0, hoverCount_ - 1); break;
-    default: break;
+    case PointerKind::Down:
+      ++pressCount_;
+      break;
+    case PointerKind::Up:
+      pressCount_ = std::max(0, pressCount_ - 1);
+      break;
+    case PointerKind::Enter:
+      ++hoverCount_;
+      break;
+    case PointerKind::Exit:
+      hoverCount_ = std::max(0, hoverCount_ - 1);
+      break;
+    default:
+      break;
   }
   refreshTint();
 }
@@ -48,10 +57,10 @@ void Selectable::applyTint(bool groupsAllow) {
   Graphic* g = targetGraphic();
   if (!g) return;
   bool usable = groupsAllow && interactable_ && isActiveAndEnabled();
-  const Color& c = !usable ? colors_.disabled
-                   : pressed()       ? colors_.pressed
-                   : hovered()       ? colors_.highlighted
-                                     : colors_.normal;
+  const Color& c = !usable     ? colors_.disabled
+                   : pressed() ? colors_.pressed
+                   : hovered() ? colors_.highlighted
+                               : colors_.normal;
   g->setStateTint(c);
 }
 

@@ -97,9 +97,7 @@ struct Rig {
     sdk.closeShowing();
     Run(2 * kFrame);
   }
-  long Count(const std::string& call) const {
-    return std::count(sdk.calls().begin(), sdk.calls().end(), call);
-  }
+  long Count(const std::string& call) const { return std::count(sdk.calls().begin(), sdk.calls().end(), call); }
   bool InterReady() const { return sdk.isReady(AdFormat::Interstitial, kInter); }
 };
 
@@ -300,8 +298,8 @@ TEST_F(AdsTest, RevenueGoesToAnalyticsAsAdImpressionAndToAttributionWithoutLoggi
   const engine::Json& p = events[0]["params"];
   std::vector<std::string> names;
   for (const auto& [k, v] : p.items()) names.push_back(k);
-  EXPECT_EQ(names, (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name", "ad_format", "value",
-                                             "currency"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name", "ad_format", "value", "currency"}));
   EXPECT_EQ(p["ad_platform"], std::string(AnalyticsLogMgr::kAdPlatform));
   EXPECT_EQ(p["ad_source"], "Scripted");
   EXPECT_EQ(p["ad_unit_name"], kInter);
@@ -477,7 +475,8 @@ TEST(AdsSettings, BadPartsAreNamedWithoutTheirValuesAndTheRestIsRead) {
   };
   const Case cases[] = {
       {R"({"MediationSdkKey": 5, "AttributionAppKey": "AK"})", "ads.json: \"MediationSdkKey\" must be text"},
-      {R"({"AdsKeyAndroid": {"Admob": {}}, "AttributionAppKey": "AK"})", "\"AdsKeyAndroid.Admob\" is not an advert network"},
+      {R"({"AdsKeyAndroid": {"Admob": {}}, "AttributionAppKey": "AK"})",
+       "\"AdsKeyAndroid.Admob\" is not an advert network"},
       {R"({"AdsKeyAndroid": {"Mediation": {"Native": {"General": "x"}}}, "AttributionAppKey": "AK"})",
        "\"AdsKeyAndroid.Mediation.Native\" is not an advert kind"},
       {R"({"AdsKeyAndroid": {"Mediation": {"Banner": {"Home": "x"}}}, "AttributionAppKey": "AK"})",
@@ -499,7 +498,8 @@ TEST(AdsSettings, BadPartsAreNamedWithoutTheirValuesAndTheRestIsRead) {
 }
 
 TEST(AdsSettings, BrokenJsonLeavesEverythingEmptyAndQuotesNoText) {
-  for (const char* text : {R"({"MediationSdkKey": "s3cr3t-k3y)", R"({"MediationSdkKey": "s3cr3t-k3y" "x"})", "[1, 2]"}) {
+  for (const char* text :
+       {R"({"MediationSdkKey": "s3cr3t-k3y)", R"({"MediationSdkKey": "s3cr3t-k3y" "x"})", "[1, 2]"}) {
     SCOPED_TRACE(text);
     std::vector<std::string> problems;
     const AdsConfig read = AdsConfig::Parse(text, "Settings/ads.json", &problems);
@@ -526,7 +526,8 @@ TEST(AdsSettings, LoadsTheAssetAndAnAbsentOneGivesEmptySettings) {
     engine::log::Capture log;
     const AdsConfig absent = AdsConfig::Load();
     EXPECT_TRUE(absent.MediationSdkKey.empty());
-    EXPECT_TRUE(log.contains("AdsConfig: no advert settings at \"Settings/ads\"; the SDK key and ad-unit ids are empty"));
+    EXPECT_TRUE(
+        log.contains("AdsConfig: no advert settings at \"Settings/ads\"; the SDK key and ad-unit ids are empty"));
   }
   assets.write("Settings/ads.json", R"({"MediationSdkKey": "from-file", "Extra": 1})");
   engine::Resources::clearCaches();
@@ -551,7 +552,8 @@ TEST(AdsSettings, TheShippedFileHoldsEveryUnitAndOnlyTheLocalUnitNames) {
   const AdsConfig shipped = AdsConfig::Load();
   for (const engine::log::Line& line : log.lines()) EXPECT_LT(line.level, engine::log::Level::Warn) << line.text;
   AdsConfig expected;
-  expected.AdsKeyAndroid[{AdsNetwork::Mediation, AdsType::Interstitial, AdditionAdsType::General}] = "local-interstitial";
+  expected.AdsKeyAndroid[{AdsNetwork::Mediation, AdsType::Interstitial, AdditionAdsType::General}] =
+      "local-interstitial";
   expected.AdsKeyAndroid[{AdsNetwork::Mediation, AdsType::RewardVideo, AdditionAdsType::General}] = "local-rewarded";
   EXPECT_EQ(shipped.AdsKeyAndroid, expected.AdsKeyAndroid);
   EXPECT_EQ(shipped.AdsKeyIOS, expected.AdsKeyIOS);

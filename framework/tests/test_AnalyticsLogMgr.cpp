@@ -2,12 +2,12 @@
 // nothing written while the service context has no such service or there is no context.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/core/json.hpp"
@@ -104,8 +104,8 @@ TEST_F(AnalyticsTest, RevenueRecordsAndTheirTraceLine) {
   EXPECT_EQ(events[0]["time"], 3.25);
   EXPECT_EQ(events[0]["name"], "ad_impression");
   const engine::Json& p = events[0]["params"];
-  EXPECT_EQ(Keys(p), (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name", "ad_format", "value",
-                                               "currency"}));
+  EXPECT_EQ(Keys(p),
+            (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name", "ad_format", "value", "currency"}));
   EXPECT_EQ(p["ad_source"], "NetA");
   EXPECT_EQ(p["ad_unit_name"], "unit-x");
   EXPECT_EQ(p["ad_format"], "REWARDED");

@@ -158,8 +158,8 @@ TEST(CsvCells, ConvertByFieldType) {
     bool ok;
   };
   // Enumerations: exact declared name or declared number, blanks ignored.
-  for (const auto& [cell, ok] : {Case{"Katana", true}, Case{" Katana\t", true}, Case{"1", true},
-                                 Case{"katana", false}, Case{"230", false}, Case{"-1", false}, Case{"Kat ana", false}}) {
+  for (const auto& [cell, ok] : {Case{"Katana", true}, Case{" Katana\t", true}, Case{"1", true}, Case{"katana", false},
+                                 Case{"230", false}, Case{"-1", false}, Case{"Kat ana", false}}) {
     ObjectID id = ObjectID::Bomb;
     EXPECT_EQ(CSVSerializer::SetValue(id, cell), ok) << cell;
     EXPECT_EQ(id, ok ? ObjectID::Katana : ObjectID::Bomb) << cell;
@@ -278,8 +278,8 @@ TEST(CsvIdValue, FieldsTakeTheValueOfTheRowNamedAfterThem) {
   CsvReport bad{"s.csv"};
   const DataCharacter d = CSVSerializer::DeserializeIdValue<DataCharacter>("v,k\nx,mass\n", 1, 0, &bad);
   EXPECT_EQ(d.mass, 0.0f);
-  EXPECT_EQ(bad.problems,
-            std::vector<std::string>{"s.csv: line 2, column 1 (mass): \"x\" is not a number (the decimal point is '.')"});
+  EXPECT_EQ(bad.problems, std::vector<std::string>{
+                              "s.csv: line 2, column 1 (mass): \"x\" is not a number (the decimal point is '.')"});
 }
 
 // --- Under a comma-decimal locale --------------------------------------------------------

@@ -46,11 +46,11 @@ TEST(GameConfig, MultipleSelectionShowsTheHighestRankedMenu) {
   };
   using C = CategoryItemType;
   const Case cases[] = {
-      {{C::Living, C::Stabbing}, C::Living},      // a human and a sword: 8 beats 6
-      {{C::Stabbing, C::Living}, C::Living},      // order does not matter
+      {{C::Living, C::Stabbing}, C::Living},        // a human and a sword: 8 beats 6
+      {{C::Stabbing, C::Living}, C::Living},        // order does not matter
       {{C::Explosive, C::Material}, C::Explosive},  // a bomb and a wooden box: 5 beats 0
       {{C::FireArm, C::Stabbing, C::Clothes}, C::FireArm},
-      {{C::Power, C::Material}, C::Material},     // unranked categories are skipped
+      {{C::Power, C::Material}, C::Material},  // unranked categories are skipped
       {{C::Tool, C::Weather}, std::nullopt},
       {{}, std::nullopt},
   };
@@ -178,8 +178,8 @@ TEST(LayermaskConfig, MasksHoldTheirLayers) {
 TEST(LayermaskConfig, AllLayerNamesInOrder) {
   const auto& names = LayermaskConfig::AllLayerNames;
   const std::vector<std::string_view> expected{
-      "Ground",  "Human",   "Human1",  "Human2",  "Human3",  "Human4",  "Human5",  "Human6",
-      "Human7",  "Human8",  "Human9",  "Human10", "Human11", "Human12", "Human13", "Weapon",
+      "Ground",     "Human",         "Human1",  "Human2",    "Human3",     "Human4",  "Human5",  "Human6",
+      "Human7",     "Human8",        "Human9",  "Human10",   "Human11",    "Human12", "Human13", "Weapon",
       "InsideBody", "TriggerGround", "TeamRed", "TeamGreen", "TeamYellow", "BodyPart"};
   EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()), expected);
   const std::set<std::string_view> unique(names.begin(), names.end());
@@ -202,18 +202,17 @@ TEST(LayermaskConfig, InstallWritesTheEngineTable) {
   }
   EXPECT_EQ(engine::Layers::layerToName(30), "");
   // Masks built by the engine from names agree with the compile-time ones.
-  EXPECT_EQ(engine::Layers::mask({"Human", "Weapon", "InsideBody", "Human1", "Human2", "Human3", "Human4",
-                                  "Human5", "Human6", "Human7", "Human8", "Human9", "Human10", "Human11",
-                                  "Human12", "Human13", "TriggerGround", "TeamRed", "TeamGreen", "TeamYellow",
-                                  "Clothes"}),
-            LayermaskConfig::maskCanSelect);
-  for (const auto name : {LayermaskConfig::Layer_Default, LayermaskConfig::Layer_UI, LayermaskConfig::Layer_NoTrigger,
-                          LayermaskConfig::Layer_TriggerGround, LayermaskConfig::Layer_Ground,
-                          LayermaskConfig::Layer_Human, LayermaskConfig::Layer_Human13, LayermaskConfig::Layer_Weapon,
-                          LayermaskConfig::Layer_WeaponInside, LayermaskConfig::Layer_TeamRed,
-                          LayermaskConfig::Layer_TeamGreen, LayermaskConfig::Layer_TeamYellow,
-                          LayermaskConfig::Layer_Clothes, LayermaskConfig::Layer_Water,
-                          LayermaskConfig::Layer_BodyPart}) {
+  EXPECT_EQ(
+      engine::Layers::mask({"Human",   "Weapon",  "InsideBody",    "Human1",  "Human2",    "Human3",     "Human4",
+                            "Human5",  "Human6",  "Human7",        "Human8",  "Human9",    "Human10",    "Human11",
+                            "Human12", "Human13", "TriggerGround", "TeamRed", "TeamGreen", "TeamYellow", "Clothes"}),
+      LayermaskConfig::maskCanSelect);
+  for (const auto name :
+       {LayermaskConfig::Layer_Default, LayermaskConfig::Layer_UI, LayermaskConfig::Layer_NoTrigger,
+        LayermaskConfig::Layer_TriggerGround, LayermaskConfig::Layer_Ground, LayermaskConfig::Layer_Human,
+        LayermaskConfig::Layer_Human13, LayermaskConfig::Layer_Weapon, LayermaskConfig::Layer_WeaponInside,
+        LayermaskConfig::Layer_TeamRed, LayermaskConfig::Layer_TeamGreen, LayermaskConfig::Layer_TeamYellow,
+        LayermaskConfig::Layer_Clothes, LayermaskConfig::Layer_Water, LayermaskConfig::Layer_BodyPart}) {
     EXPECT_GE(engine::Layers::nameToLayer(name), 0) << name;
   }
   // Installing twice changes nothing.
@@ -229,39 +228,68 @@ TEST(LayermaskConfig, GameCollisionMatrixKeepsEveryRule) {
     bool collide;
   } rows[] = {
       // Default: everything but the UI.
-      {"Default", "Default", true}, {"Default", "UI", false}, {"Default", "Water", true},
-      {"Default", "Human13", true}, {"Default", "NoTriggerAll", true},
+      {"Default", "Default", true},
+      {"Default", "UI", false},
+      {"Default", "Water", true},
+      {"Default", "Human13", true},
+      {"Default", "NoTriggerAll", true},
       // IgnoreRaycast: everything but the UI, water, NoTriggerAll and itself.
-      {"IgnoreRaycast", "Water", false}, {"IgnoreRaycast", "NoTriggerAll", false},
-      {"IgnoreRaycast", "IgnoreRaycast", false}, {"IgnoreRaycast", "UI", false},
-      {"IgnoreRaycast", "Human1", true}, {"IgnoreRaycast", "InsideBody", true},
+      {"IgnoreRaycast", "Water", false},
+      {"IgnoreRaycast", "NoTriggerAll", false},
+      {"IgnoreRaycast", "IgnoreRaycast", false},
+      {"IgnoreRaycast", "UI", false},
+      {"IgnoreRaycast", "Human1", true},
+      {"IgnoreRaycast", "InsideBody", true},
       // UI: nothing.
-      {"UI", "UI", false}, {"UI", "Ground", false}, {"UI", "Human", false},
+      {"UI", "UI", false},
+      {"UI", "Ground", false},
+      {"UI", "Human", false},
       // NoTriggerAll: Default and the ground only.
-      {"NoTriggerAll", "Ground", true}, {"NoTriggerAll", "BodyPart", false},
-      {"NoTriggerAll", "NoTriggerAll", false}, {"NoTriggerAll", "TriggerGround", false},
+      {"NoTriggerAll", "Ground", true},
+      {"NoTriggerAll", "BodyPart", false},
+      {"NoTriggerAll", "NoTriggerAll", false},
+      {"NoTriggerAll", "TriggerGround", false},
       // TriggerGround: Default, the ground and IgnoreRaycast.
-      {"TriggerGround", "IgnoreRaycast", true}, {"TriggerGround", "Ground", true},
-      {"TriggerGround", "Weapon", false}, {"TriggerGround", "TriggerGround", false},
+      {"TriggerGround", "IgnoreRaycast", true},
+      {"TriggerGround", "Ground", true},
+      {"TriggerGround", "Weapon", false},
+      {"TriggerGround", "TriggerGround", false},
       {"TriggerGround", "Human", false},
       // Ground: everything but the UI and water.
-      {"Ground", "Water", false}, {"Ground", "Ground", true}, {"Ground", "Clothes", true},
+      {"Ground", "Water", false},
+      {"Ground", "Ground", true},
+      {"Ground", "Clothes", true},
       {"Ground", "TeamYellow", true},
       // Water: Default, the items, InsideBody, the teams and the humans.
-      {"Water", "Human", true}, {"Water", "Water", false}, {"Water", "Weapon", true},
-      {"Water", "InsideBody", true}, {"Water", "TeamGreen", true},
+      {"Water", "Human", true},
+      {"Water", "Water", false},
+      {"Water", "Weapon", true},
+      {"Water", "InsideBody", true},
+      {"Water", "TeamGreen", true},
       // Items: Default, IgnoreRaycast, the ground, water, each other, the teams and humans.
-      {"Weapon", "InsideBody", false}, {"Weapon", "Weapon", true}, {"Clothes", "BodyPart", true},
-      {"BodyPart", "TeamRed", true}, {"Clothes", "Human7", true},
+      {"Weapon", "InsideBody", false},
+      {"Weapon", "Weapon", true},
+      {"Clothes", "BodyPart", true},
+      {"BodyPart", "TeamRed", true},
+      {"Clothes", "Human7", true},
       // InsideBody: Default, IgnoreRaycast, the ground and water.
-      {"InsideBody", "Water", true}, {"InsideBody", "InsideBody", false}, {"InsideBody", "Human", false},
+      {"InsideBody", "Water", true},
+      {"InsideBody", "InsideBody", false},
+      {"InsideBody", "Human", false},
       {"InsideBody", "TeamRed", false},
       // Teams: what the living meet, not their own team.
-      {"TeamRed", "TeamRed", false}, {"TeamGreen", "TeamGreen", false}, {"TeamRed", "TeamGreen", true},
-      {"TeamRed", "Human1", true}, {"TeamYellow", "Clothes", true},
+      {"TeamRed", "TeamRed", false},
+      {"TeamGreen", "TeamGreen", false},
+      {"TeamRed", "TeamGreen", true},
+      {"TeamRed", "Human1", true},
+      {"TeamYellow", "Clothes", true},
       // Humans: what the living meet, not their own layer.
-      {"Human3", "Human3", false}, {"Human3", "Human4", true}, {"Human", "Human", false},
-      {"Human13", "Human13", false}, {"Human", "Clothes", true}, {"Human", "NoTriggerAll", false},
+      {"Human3", "Human3", false},
+      {"Human3", "Human4", true},
+      {"Human", "Human", false},
+      {"Human13", "Human13", false},
+      {"Human", "Clothes", true},
+      {"Human", "NoTriggerAll", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.a) + " / " + std::string(r.b));

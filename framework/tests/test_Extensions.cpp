@@ -222,10 +222,9 @@ using ObjectTest = SceneTest;
 TEST_F(ObjectTest, EventTriggerEntriesAccumulatePerKind) {
   GameObject* o = make("o");
   std::vector<std::string> calls;
-  GameobjectExtension::AddEventTriggerEvent(o->transform().gameObject(), engine::PointerKind::Down,
-                                            [&](const engine::PointerEvent& e) {
-                                              calls.push_back("down " + std::to_string(e.pointerId));
-                                            });
+  GameobjectExtension::AddEventTriggerEvent(
+      o->transform().gameObject(), engine::PointerKind::Down,
+      [&](const engine::PointerEvent& e) { calls.push_back("down " + std::to_string(e.pointerId)); });
   GameobjectExtension::AddEventTriggerEvent(*o, engine::PointerKind::Down, [&] { calls.push_back("down2"); });
   GameobjectExtension::AddEventTriggerEvent(*o, engine::PointerKind::Up, [&] { calls.push_back("up"); });
   ASSERT_EQ(o->getComponents<engine::EventTrigger>().size(), 1u);
@@ -298,10 +297,10 @@ TEST(VectorExtensionTest, ClaimMinMagnitude) {
     Vec2 out;
   };
   const Case cases[] = {
-      {{0.1f, 0}, 1, {1, 0}},       // stretched along its direction
+      {{0.1f, 0}, 1, {1, 0}},  // stretched along its direction
       {{0, -0.3f}, 2, {0, -2}},
-      {{3, 4}, 2, {3, 4}},          // long enough already
-      {{0, 0}, 1, {0, 0}},          // no direction to stretch
+      {{3, 4}, 2, {3, 4}},  // long enough already
+      {{0, 0}, 1, {0, 0}},  // no direction to stretch
   };
   for (const Case& c : cases) {
     const Vec2 r = VectorExtension::ClaimMinMagnitude(c.in, c.min);
@@ -488,11 +487,11 @@ TEST(RigiBody2DTest, ExplosionForceFallsOffLinearly) {
   };
   // A blast of 100 at (1, 1).
   const Case cases[] = {
-      {{4, 1}, 6, 0, {50, 0}},     // half the radius away: half the force, pointing away
-      {{1, -2}, 6, 2, {0, -48}},   // the upward modifier adds straight up
-      {{1, 9}, 6, 0, {0, 0}},      // beyond the radius
-      {{1, 1}, 6, 3, {0, 3}},      // at the centre: no direction
-      {{2, 1}, 0, 0, {0, 0}},      // no radius, no push
+      {{4, 1}, 6, 0, {50, 0}},    // half the radius away: half the force, pointing away
+      {{1, -2}, 6, 2, {0, -48}},  // the upward modifier adds straight up
+      {{1, 9}, 6, 0, {0, 0}},     // beyond the radius
+      {{1, 1}, 6, 3, {0, 3}},     // at the centre: no direction
+      {{2, 1}, 0, 0, {0, 0}},     // no radius, no push
   };
   for (const Case& c : cases) {
     const Vec2 f = RigiBody2DExtension::ExplosionForce(c.body, 100, c.radius, Vec2(1, 1), c.up);

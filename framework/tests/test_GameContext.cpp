@@ -47,8 +47,7 @@ TEST(GameContext, AfterTheRootIsDestroyedEveryStaticFormLogsAndGivesADefault) {
     std::string logged;
   };
   const Case cases[] = {
-      {"PrefsMgr::GetValue",
-       [] { EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 0); },
+      {"PrefsMgr::GetValue", [] { EXPECT_EQ(PrefsMgr::GetValue<std::int32_t>(PrefKeyDeclare::SessionPlay), 0); },
        "PrefsMgr.GetValue: no game is running"},
       {"PrefsMgr::SetValue", [] { PrefsMgr::SetValue<float>(PrefKeyDeclare::TotalTimePlay, 2.0f); },
        "PrefsMgr.SetValue: no game is running"},

@@ -107,7 +107,8 @@ TEST_F(FixtureTables, CategoryQueries) {
   EXPECT_EQ(data.GetCategoryWeapon(ObjectID::TomatoMan), CategoryItemType::Living);
   EXPECT_EQ(data.GetCategoryWeapon(ObjectID::Bomb), CategoryItemType::Explosive);
   EXPECT_EQ(data.GetCategoryWeapon(ObjectID::RocketS400), CategoryItemType::FireArm);
-  EXPECT_EQ(data.GetWeaponsGroup(CategoryItemType::Stabbing), (std::vector<ObjectID>{ObjectID::Knife, ObjectID::Katana}));
+  EXPECT_EQ(data.GetWeaponsGroup(CategoryItemType::Stabbing),
+            (std::vector<ObjectID>{ObjectID::Knife, ObjectID::Katana}));
   EXPECT_TRUE(data.GetWeaponsGroup(CategoryItemType::Weather).empty());
   // The row flag alone hides the bomb: the setting lists are still empty.
   EXPECT_TRUE(data.hideItemsAndroid.empty());
@@ -117,8 +118,8 @@ TEST_F(FixtureTables, CategoryQueries) {
 
 TEST_F(FixtureTables, LivingAndHumanListsFollowTableOrder) {
   const GameDataMgr data(nullptr);
-  EXPECT_EQ(GameConfig::itemsLiving, (std::vector<ObjectID>{ObjectID::TomatoMan, ObjectID::AlienBug,
-                                                             ObjectID::MetalMan, ObjectID::WoodMan}));
+  EXPECT_EQ(GameConfig::itemsLiving,
+            (std::vector<ObjectID>{ObjectID::TomatoMan, ObjectID::AlienBug, ObjectID::MetalMan, ObjectID::WoodMan}));
   // "TRUE" and "true" mark humans; "false" and an empty para3 do not.
   EXPECT_EQ(GameConfig::humansId, (std::vector<ObjectID>{ObjectID::TomatoMan, ObjectID::MetalMan}));
 }
@@ -312,8 +313,8 @@ TEST_F(ModFiles, LoadsTheTemplatesAndSkipsTheRest) {
   for (const auto& m : data.dataMob) names.push_back(m->itemName);
   EXPECT_EQ(names, (std::vector<std::string>{"", "Boom", "Steel Guy", "Any name is read"}));
   EXPECT_EQ(data.dataMob[2]->idItem, ObjectID::MetalMan);
-  for (const char* skipped : {"c.tumblemob", "d.tumblemob", "e.tumblemob", "f.tumblemob", "g.tumblemob",
-                              "h.tumblemob", "huge.tumblemob"}) {
+  for (const char* skipped :
+       {"c.tumblemob", "d.tumblemob", "e.tumblemob", "f.tumblemob", "g.tumblemob", "h.tumblemob", "huge.tumblemob"}) {
     const auto lines = capture.texts();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.starts_with("mod file skipped: ") && l.find(skipped) != std::string::npos;
@@ -342,8 +343,9 @@ TEST_F(ModFiles, ANamedPipeAmongThemIsRefusedAtOnceAndTheRestLoad) {
   EXPECT_EQ(data.dataMob[0]->itemName, "Boom");
   EXPECT_EQ(data.dataMob[1]->itemName, "Steel Guy");
   const auto lines = capture.texts();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "mod file skipped: cannot read " + pipe.string() + ": not a regular file"),
-            1);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), "mod file skipped: cannot read " + pipe.string() + ": not a regular file"),
+      1);
 }
 
 TEST_F(ModFiles, MissingFolderIsAFirstRun) {

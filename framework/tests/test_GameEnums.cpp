@@ -117,7 +117,8 @@ void expectDense(std::size_t count) {
   SCOPED_TRACE(std::string(engine::enumTypeName<E>()));
   const auto values = engine::enumValues<E>();
   ASSERT_EQ(values.size(), count);
-  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(engine::toUnderlying(values[i]), static_cast<std::int32_t>(i));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(engine::toUnderlying(values[i]), static_cast<std::int32_t>(i));
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST_F(GameMgrTimingTest, AGameTimeDelayCanBeStopped) {
 TEST_F(GameMgrTimingTest, StoppingAllEndsEveryRoutineOfTheRoot) {
   int fired = 0;
   engine::RoutineHandle a = root->DelayActionUseCoroutine(1.0f, [&] { ++fired; });
-  engine::RoutineHandle b = root->StartCountDownt(5.0f, 1.0f, [&](float) { ++fired; }, [&] { ++fired; });
+  engine::RoutineHandle b = root->StartCountDownt(
+      5.0f, 1.0f, [&](float) { ++fired; }, [&] { ++fired; });
   root->GameStopAllCoroutine(a);
   EXPECT_FALSE(a.running());
   EXPECT_FALSE(b.running());
@@ -146,8 +147,13 @@ TEST_P(GameMgrCountdownTest, StepsReportTheRemainderAndDoneFollowsTheLastInTheSa
   std::vector<Call> steps;
   std::vector<Call> done;
   root->StartCountDownt(
-      c.interval, c.step, [&](float remain) { steps.push_back({remain, scene.time().time(), scene.time().frameCount()}); },
-      [&] { done.push_back({0.0f, scene.time().time(), scene.time().frameCount()}); });
+      c.interval, c.step,
+      [&](float remain) {
+        steps.push_back({remain, scene.time().time(), scene.time().frameCount()});
+      },
+      [&] {
+        done.push_back({0.0f, scene.time().time(), scene.time().frameCount()});
+      });
   Run(c.doneAt + 2.0f);
 
   ASSERT_EQ(steps.size(), c.remains.size());
@@ -160,26 +166,28 @@ TEST_P(GameMgrCountdownTest, StepsReportTheRemainderAndDoneFollowsTheLastInTheSa
   EXPECT_EQ(done[0].frame, steps.back().frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GameMgrCountdownTest,
-                         ::testing::Values(CountdownCase{10.0f, 3.0f, {7.0f, 4.0f, 1.0f, -2.0f}, {3.0f, 6.0f, 9.0f, 12.0f}, 12.0f},
-                                           CountdownCase{6.0f, 3.0f, {3.0f, 0.0f}, {3.0f, 6.0f}, 6.0f},
-                                           CountdownCase{0.5f, 2.0f, {-1.5f}, {2.0f}, 2.0f}),
-                         // Named by interval and step, e.g. "Every3sFor10s" ('.' written as '_').
-                         [](const ::testing::TestParamInfo<CountdownCase>& c) {
-                           auto seconds = [](float v) {
-                             std::string s = std::to_string(v);
-                             s.erase(s.find_last_not_of('0') + 1);
-                             if (s.back() == '.') s.pop_back();
-                             std::replace(s.begin(), s.end(), '.', '_');
-                             return s;
-                           };
-                           return "Every" + seconds(c.param.step) + "sFor" + seconds(c.param.interval) + "s";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameMgrCountdownTest,
+    ::testing::Values(CountdownCase{10.0f, 3.0f, {7.0f, 4.0f, 1.0f, -2.0f}, {3.0f, 6.0f, 9.0f, 12.0f}, 12.0f},
+                      CountdownCase{6.0f, 3.0f, {3.0f, 0.0f}, {3.0f, 6.0f}, 6.0f},
+                      CountdownCase{0.5f, 2.0f, {-1.5f}, {2.0f}, 2.0f}),
+    // Named by interval and step, e.g. "Every3sFor10s" ('.' written as '_').
+    [](const ::testing::TestParamInfo<CountdownCase>& c) {
+      auto seconds = [](float v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+        std::replace(s.begin(), s.end(), '.', '_');
+        return s;
+      };
+      return "Every" + seconds(c.param.step) + "sFor" + seconds(c.param.interval) + "s";
+    });
 
 TEST_F(GameMgrTimingTest, ACountdownWithNothingLeftIsDoneAtOnce) {
   for (float interval : {0.0f, -1.0f}) {
     int steps = 0, done = 0;
-    engine::RoutineHandle h = root->StartCountDownt(interval, 3.0f, [&](float) { ++steps; }, [&] { ++done; });
+    engine::RoutineHandle h = root->StartCountDownt(
+        interval, 3.0f, [&](float) { ++steps; }, [&] { ++done; });
     EXPECT_EQ(done, 1) << interval;  // in its first run, inside the call
     EXPECT_EQ(steps, 0) << interval;
     EXPECT_FALSE(h.running());
@@ -191,7 +199,8 @@ TEST_F(GameMgrTimingTest, ACountdownWithNothingLeftIsDoneAtOnce) {
 TEST_F(GameMgrTimingTest, ACountdownWhoseStepCannotEndItStopsAtOnceWithAWarning) {
   engine::log::Capture capture;
   int steps = 0, done = 0;
-  root->StartCountDownt(5.0f, 0.0f, [&](float) { ++steps; }, [&] { ++done; });
+  root->StartCountDownt(
+      5.0f, 0.0f, [&](float) { ++steps; }, [&] { ++done; });
   EXPECT_EQ(done, 1);
   EXPECT_EQ(steps, 0);
   EXPECT_TRUE(capture.contains("GameMgr.StartCountDownt: a step of 0 s never ends the countdown; it ends now"));

@@ -446,7 +446,7 @@ TEST_F(PopupMgrTest, ToastTimersOutlivingTheirManagerDoNothing) {
     EXPECT_EQ(ShownToasts().size(), 2u);
   }
   scene.destroy(&root->gameObject());  // takes the root's manager with it
-  Run(4.0f);                            // both timers come due: nothing is touched
+  Run(4.0f);                           // both timers come due: nothing is touched
   EXPECT_EQ(GameMgr::instance(), nullptr);
   EXPECT_EQ(ShownToasts().size(), 2u);  // left on screen, their managers gone
 }

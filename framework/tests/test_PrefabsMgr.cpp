@@ -32,9 +32,9 @@ DataWeapon Row(ObjectID id, std::string prefabPath) {
 class PrefabsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* path : {"Effects/ElectricShock", "Weapons/chainsaw", "Maps/map3", "Effects/BloodSplash1",
-                             "Effects/BloodSplash2", "Effects/BloodSplash3", "Effects/BloodSplash4",
-                             "ModTemplate/templateModTomato"})
+    for (const char* path :
+         {"Effects/ElectricShock", "Weapons/chainsaw", "Maps/map3", "Effects/BloodSplash1", "Effects/BloodSplash2",
+          "Effects/BloodSplash3", "Effects/BloodSplash4", "ModTemplate/templateModTomato"})
       assets.write(std::string(path) + ".json", "{}");
     assets.use();
     mgr.Init({Row(ObjectID::Chainsaw, "Weapons/chainsaw"), Row(ObjectID::Katana, "Weapons/katana")});
@@ -136,8 +136,7 @@ TEST_F(PrefabsTest, RegistrationKeepsTheFirstRowAndStartsAfreshEachTime) {
   mgr.Init({Row(ObjectID::Chainsaw, "Weapons/chainsaw"), Row(ObjectID::Chainsaw, "Weapons/other")});
   EXPECT_EQ(mgr.dictPrefabs.size(), 106u + 5u + 1u);
   EXPECT_EQ(mgr.dictPrefabs.at(ObjectID::Chainsaw).resoucePath, "Weapons/chainsaw");
-  EXPECT_TRUE(log.contains(
-      "PrefabsMgr: ObjectID.Chainsaw is registered twice; keeping \"Weapons/chainsaw\""));
+  EXPECT_TRUE(log.contains("PrefabsMgr: ObjectID.Chainsaw is registered twice; keeping \"Weapons/chainsaw\""));
   EXPECT_THROW(mgr.GetPrefab(ObjectID::Katana), MissingKeyError) << "the old rows are gone";
 }
 
@@ -147,8 +146,8 @@ TEST_F(PrefabsTest, TheBloodSplashDrawIsEvenOverTheFourTemplates) {
   const int draws = 8000;
   for (int i = 0; i < draws; ++i) ++counts[mgr.GetRandomBloodSplash(random)];
   ASSERT_EQ(counts.size(), 4u);
-  for (PrefabName p : {PrefabName::BloodSplash1, PrefabName::BloodSplash2, PrefabName::BloodSplash3,
-                       PrefabName::BloodSplash4}) {
+  for (PrefabName p :
+       {PrefabName::BloodSplash1, PrefabName::BloodSplash2, PrefabName::BloodSplash3, PrefabName::BloodSplash4}) {
     GameObject* t = mgr.GetPrefab(p);
     ASSERT_TRUE(counts.contains(t)) << ResourceKey(p).ToString();
     // A quarter each; 5 standard deviations is about 190.
@@ -163,8 +162,8 @@ TEST(SpriteMgr, TeamFlagsComeFromTheFlagSheetAndAreCached) {
   SpriteMgr sprites(nullptr);
   ASSERT_EQ(SpriteConfig::SpritePaths().size(), 3u);
   const std::map<TeamLivingType, std::string> names{{TeamLivingType::Red, "flags_red"},
-                                                     {TeamLivingType::Green, "flags_green"},
-                                                     {TeamLivingType::Yellow, "flags_yellow"}};
+                                                    {TeamLivingType::Green, "flags_green"},
+                                                    {TeamLivingType::Yellow, "flags_yellow"}};
   for (const auto& [team, name] : names) {
     engine::SpritePtr s = sprites.GetSprite(team);
     ASSERT_NE(s, nullptr) << name;
@@ -184,8 +183,7 @@ TEST(SpriteMgr, ASpriteThatCannotBeFoundStaysEmpty) {
     SpriteMgr sprites(nullptr);
     EXPECT_EQ(sprites.GetSprite(TeamLivingType::Red), nullptr);
     // Even when the sheet turns up later, the cached miss stands.
-    empty.write("UI/flags.sheet.json",
-                R"({"sprites": [{"name": "flags_red", "size": [4, 4], "shapes": []}]})");
+    empty.write("UI/flags.sheet.json", R"({"sprites": [{"name": "flags_red", "size": [4, 4], "shapes": []}]})");
     EXPECT_EQ(sprites.GetSprite(TeamLivingType::Red), nullptr);
     EXPECT_EQ(sprites.dictSprites.size(), 1u);
     EXPECT_FALSE(log.lines().empty()) << "the missing sheet is reported";

@@ -211,7 +211,8 @@ TEST_F(ServerTest, DownloadReportsTheBodyOnceTheTransferEnds) {
 
 TEST_F(ServerTest, EveryKindOfFailureIsAnErrorWithNoBody) {
   const std::pair<const char*, HttpResponse> cases[] = {
-      {"https://a.invalid/404", [] {
+      {"https://a.invalid/404",
+       [] {
          HttpResponse r = Failure(HttpFailure::Status, 404);
          r.body = "not found page";
          return r;
@@ -238,9 +239,8 @@ TEST_F(ServerTest, UploadPostsTheFormInOrder) {
   const std::string url = "https://a.invalid/upload";
   client.Reply(url, {Ok(""), 2});
   std::vector<HttpRequestCallback> results;
-  host->startRoutine(server->IeUpload(url, {{"b", "2"}, {"a", "x y"}}, [&](HttpRequestCallback r) {
-    results.push_back(r);
-  }));
+  host->startRoutine(
+      server->IeUpload(url, {{"b", "2"}, {"a", "x y"}}, [&](HttpRequestCallback r) { results.push_back(r); }));
   ASSERT_EQ(client.requests().size(), 1u);
   EXPECT_EQ(client.requests()[0].method, HttpMethod::PostForm);
   EXPECT_EQ(client.requests()[0].form, (FormFields{{"b", "2"}, {"a", "x y"}}));
@@ -334,10 +334,11 @@ TEST_F(ServerTest, AConfigurationThatDoesNotCheckGivesErrorAndTheDefaults) {
     client.Reply(kConfigUrl, {c.response, 1});
     HttpRequestCallback result = HttpRequestCallback::Success;
     RemoteConfigMgr::ModelConfigGameServer got;
-    server->DownloadConfigServer(kConfigUrl, [&](HttpRequestCallback r, const RemoteConfigMgr::ModelConfigGameServer& m) {
-      result = r;
-      got = m;
-    });
+    server->DownloadConfigServer(kConfigUrl,
+                                 [&](HttpRequestCallback r, const RemoteConfigMgr::ModelConfigGameServer& m) {
+                                   result = r;
+                                   got = m;
+                                 });
     EXPECT_EQ(result, c.result) << c.response.body;
     if (c.result == HttpRequestCallback::Success) {
       EXPECT_EQ(got.ads_show_inter, 0);
@@ -357,8 +358,8 @@ TEST(ServerSettings, AddressesAreEmptyUntilSetAndKeepTheirPaths) {
 
   std::vector<std::string> problems;
   const ServerConfig set = ServerConfig::Parse(
-      R"({"ConfigServer": "https://cfg.invalid//", "AssetBundleServer": "https://cdn.invalid/bundles/"})", "server.json",
-      &problems);
+      R"({"ConfigServer": "https://cfg.invalid//", "AssetBundleServer": "https://cdn.invalid/bundles/"})",
+      "server.json", &problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(set.URL_CONFIG_ANDROID(), "https://cfg.invalid/Adc/sandbox_android.json");
   EXPECT_EQ(set.URL_CONFIG_IOS(), "https://cfg.invalid/Adc/sandbox_ios.json");
@@ -380,8 +381,9 @@ TEST(ServerSettings, TheShippedFileIsReadWithEmptyAddresses) {
 
 TEST_F(ServerTest, TheEmptyDefaultAddressRequestsNothing) {
   HttpRequestCallback result = HttpRequestCallback::Success;
-  server->DownloadConfigServer(ServerConfig().URL_CONFIG_ANDROID(),
-                               [&](HttpRequestCallback r, const RemoteConfigMgr::ModelConfigGameServer&) { result = r; });
+  server->DownloadConfigServer(
+      ServerConfig().URL_CONFIG_ANDROID(),
+      [&](HttpRequestCallback r, const RemoteConfigMgr::ModelConfigGameServer&) { result = r; });
   EXPECT_EQ(result, HttpRequestCallback::Error);
   EXPECT_TRUE(client.requests().empty());
 }
@@ -394,8 +396,8 @@ TEST_F(ServerTest, ABundleIsSavedAsPlainDataWithProgressEachFrame) {
   client.Reply(url, {Ok(bytes), 4});
   std::vector<float> progress;
   std::vector<ServerRequest> done;
-  server->DownloadAssetbundle(url, "arena.bundle", [&](const ServerRequest& r) { done.push_back(r); },
-                              [&](float p) { progress.push_back(p); });
+  server->DownloadAssetbundle(
+      url, "arena.bundle", [&](const ServerRequest& r) { done.push_back(r); }, [&](float p) { progress.push_back(p); });
   EXPECT_EQ(progress, (std::vector<float>{0.25f})) << "reported in the starting frame";
   Frame();
   Frame();
@@ -531,7 +533,8 @@ class LoopbackServer {
       }
       const Reply& reply = script_[next++];
       const auto replyAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.delayMs);
-      while (!stop_ && std::chrono::steady_clock::now() < replyAt) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!stop_ && std::chrono::steady_clock::now() < replyAt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       for (std::size_t sent = 0; !stop_ && sent < reply.raw.size();) {
         const ssize_t n = ::send(c, reply.raw.data() + sent, reply.raw.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;

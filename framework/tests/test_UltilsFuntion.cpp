@@ -52,12 +52,8 @@ TEST_F(TimeScaleTest, StepAndAudioFollowTheScale) {
     bool audioPaused;
   };
   const Case cases[] = {
-      {0.0f, 0.0f, 0.02f, true},
-      {0.2f, 0.2f, 0.004f, false},
-      {1.0f, 1.0f, 0.02f, false},
-      {0.0f, 0.0f, 0.02f, true},
-      {2.0f, 2.0f, 0.04f, false},
-      {-1.0f, 0.0f, 0.02f, true},  // a negative scale is a pause, not a reversed step
+      {0.0f, 0.0f, 0.02f, true},  {0.2f, 0.2f, 0.004f, false}, {1.0f, 1.0f, 0.02f, false}, {0.0f, 0.0f, 0.02f, true},
+      {2.0f, 2.0f, 0.04f, false}, {-1.0f, 0.0f, 0.02f, true},  // a negative scale is a pause, not a reversed step
   };
   for (const Case& c : cases) {
     UltilsFuntion::ChangeTimeScale(scene, c.in);
@@ -111,7 +107,7 @@ TEST_F(TimeScaleTest, FramesHonourTheScale) {
 
 TEST(AngleTest, WrapAngle) {
   const std::pair<float, float> cases[] = {
-      {190, -170}, {540, 180}, {-270, -270}, {-190, -190}, {181, -179}, {180, 180},
+      {190, -170}, {540, 180}, {-270, -270}, {-190, -190},   {181, -179},  {180, 180},
       {0, 0},      {360, 0},   {-360, 0},    {720.5f, 0.5f}, {-540, -180}, {359, -1},
   };
   for (auto [in, out] : cases) EXPECT_FLOAT_EQ(UltilsFuntion::WrapAngle(in), out) << in;
@@ -123,8 +119,8 @@ TEST(AngleTest, NormalizeAngle) {
     float out;
   };
   const Case twoArg[] = {
-      {725, 0, 0, 5},     {-30, 0, 0, 330},   {360, 0, 0, 0},      {-725, 0, 0, 355},
-      {10, -180, 0, 10},  {200, -180, 0, -160}, {359.5f, 0, 0, 359.5f}, {-0.5f, 0, 0, 359.5f},
+      {725, 0, 0, 5},    {-30, 0, 0, 330},     {360, 0, 0, 0},         {-725, 0, 0, 355},
+      {10, -180, 0, 10}, {200, -180, 0, -160}, {359.5f, 0, 0, 359.5f}, {-0.5f, 0, 0, 359.5f},
   };
   for (const Case& c : twoArg) EXPECT_FLOAT_EQ(UltilsFuntion::NormalizeAngle(c.angle, c.min), c.out) << c.angle;
 
@@ -132,7 +128,7 @@ TEST(AngleTest, NormalizeAngle) {
       {190, -90, 90, -170},
       {-100, -90, 90, 260},  // raised once, never lowered after that
       {45, -90, 90, 45},
-      {1000, 0, 90, -80},    // whole turns first (280), then once above the maximum
+      {1000, 0, 90, -80},  // whole turns first (280), then once above the maximum
   };
   for (const Case& c : threeArg)
     EXPECT_FLOAT_EQ(UltilsFuntion::NormalizeAngle(c.angle, c.min, c.max), c.out) << c.angle;
@@ -296,8 +292,8 @@ TEST(GridTest, MatrixHelpers) {
   };
   // A 4 x 3 grid.
   const Case cases[] = {
-      {0, 0, true, true, {0, 0}},   {1, 1, true, false, {1, 1}},  {3, 1, true, true, {3, 1}},
-      {2, 2, true, true, {2, 2}},   {4, 1, false, false, {3, 1}}, {-1, 5, false, false, {0, 2}},
+      {0, 0, true, true, {0, 0}},    {1, 1, true, false, {1, 1}},  {3, 1, true, true, {3, 1}},
+      {2, 2, true, true, {2, 2}},    {4, 1, false, false, {3, 1}}, {-1, 5, false, false, {0, 2}},
       {2, -3, false, false, {2, 0}},
   };
   for (const Case& c : cases) {
@@ -314,7 +310,7 @@ TEST(ScreenTest, AdHeight) {
   };
   const Case cases[] = {
       {480, 2340, 186},  // scale 3, h 780
-      {160, 921, 92},   {160, 920, 62}, {160, 721, 62}, {160, 720, 50},
+      {160, 921, 92},   {160, 920, 62}, {160, 721, 62},   {160, 720, 50},
       {160, 401, 50},   {160, 400, 32}, {320, 1080, 100},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(UltilsFuntion::AdHeight(c.dpi, c.height), c.banner) << c.dpi;
@@ -331,8 +327,8 @@ TEST(ScreenTest, IsOutScreenAtTheEdges) {
     bool out;
   };
   const Case cases[] = {
-      {{0, 300}, true},      {{500, 0}, true},      {{1079, 300}, true},  {{1078.5f, 300}, false},
-      {{500, 607}, true},    {{500, 606.9f}, false}, {{500, 300}, false}, {{0.5f, 0.5f}, false},
+      {{0, 300}, true},   {{500, 0}, true},       {{1079, 300}, true}, {{1078.5f, 300}, false},
+      {{500, 607}, true}, {{500, 606.9f}, false}, {{500, 300}, false}, {{0.5f, 0.5f}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(UltilsFuntion::IsOutScreen(c.p, 1080, 608), c.out) << c.p.x << "," << c.p.y;
 }
@@ -467,7 +463,8 @@ struct Physics2DTest : ::testing::Test {
     engine::registerPhysics2DTypes();
     world = scene.addSystem<engine::PhysicsWorld2D>(scene);
   }
-  engine::GameObject* box(const std::string& name, Vec2 at, Vec2 size, bool body, engine::GameObject* parent = nullptr) {
+  engine::GameObject* box(const std::string& name, Vec2 at, Vec2 size, bool body,
+                          engine::GameObject* parent = nullptr) {
     engine::GameObject* o = scene.createObject(name, parent);
     o->transform().setPosition(Vec3(at, 0.0f));
     o->addComponent<engine::BoxCollider2D>()->setSize(size);

@@ -137,7 +137,8 @@ TEST(UltilsFuntionImageDecode, PngAndJpegGiveCentrePivotHundredPixelsPerUnitAndP
     SCOPED_TRACE(c.name);
     std::string error;
     const engine::SpritePtr plain = UltilsFuntionImage::CreateSpriteFromByteArray(c.bytes, {}, &error);
-    const engine::SpritePtr sized = UltilsFuntionImage::CreateSpriteFromByteArray(c.bytes, engine::Vec2i(1, 1), {}, &error);
+    const engine::SpritePtr sized =
+        UltilsFuntionImage::CreateSpriteFromByteArray(c.bytes, engine::Vec2i(1, 1), {}, &error);
     for (const engine::SpritePtr& s : {plain, sized}) {
       ASSERT_TRUE(s) << error;
       ASSERT_TRUE(s->texture);
@@ -163,8 +164,10 @@ TEST(UltilsFuntionImageDecode, SizesUpToTheLimitsAreAccepted) {
     ImageLimits limits;
   };
   const std::vector<Case> cases = {
-      {2048, 1, ImageLimits::General()}, {1, 2048, ImageLimits::General()},
-      {256, 256, ImageLimits::ModIcon()}, {64, 64, ImageLimits::ModDrawing()},
+      {2048, 1, ImageLimits::General()},
+      {1, 2048, ImageLimits::General()},
+      {256, 256, ImageLimits::ModIcon()},
+      {64, 64, ImageLimits::ModDrawing()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -389,9 +392,9 @@ TEST(UltilsFuntionImageWaterMark, BlockLandsAtEachOfTheNineAnchors) {
     int x, y;
   };
   const std::vector<Case> cases = {
-      {TextAnchor::UpperLeft, 0, 3},   {TextAnchor::UpperCenter, 2, 3},  {TextAnchor::UpperRight, 3, 3},
-      {TextAnchor::MiddleLeft, 0, 2},  {TextAnchor::MiddleCenter, 2, 2}, {TextAnchor::MiddleRight, 3, 2},
-      {TextAnchor::LowerLeft, 0, 0},   {TextAnchor::LowerCenter, 2, 0},  {TextAnchor::LowerRight, 3, 0},
+      {TextAnchor::UpperLeft, 0, 3},  {TextAnchor::UpperCenter, 2, 3},  {TextAnchor::UpperRight, 3, 3},
+      {TextAnchor::MiddleLeft, 0, 2}, {TextAnchor::MiddleCenter, 2, 2}, {TextAnchor::MiddleRight, 3, 2},
+      {TextAnchor::LowerLeft, 0, 0},  {TextAnchor::LowerCenter, 2, 0},  {TextAnchor::LowerRight, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(engine::enumName(c.anchor)));

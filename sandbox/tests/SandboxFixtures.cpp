@@ -23,8 +23,8 @@ void LivingFixture::EndDrag() {
 engine::Vec3 LivingFixture::GetRandomPosBody() {
   ++aimedAt;
   engine::Random& rng = engine::rng();
-  return transform().position() + engine::Vec3(rng.floatRange(-bodyHalfSize, bodyHalfSize),
-                                               rng.floatRange(-bodyHalfSize, bodyHalfSize), 0.0f);
+  return transform().position() +
+         engine::Vec3(rng.floatRange(-bodyHalfSize, bodyHalfSize), rng.floatRange(-bodyHalfSize, bodyHalfSize), 0.0f);
 }
 
 void RegisterSandboxFixtures() {

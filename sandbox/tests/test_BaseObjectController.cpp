@@ -181,11 +181,10 @@ TEST_F(ItemTest, EveryTestItemTakesItsRow) {
 
 TEST_F(ItemTest, AFreshItemListsItsEightActionsOffAndAnswersOthersWithAWarning) {
   BaseObjectController* item = Spawn(fixture::kKnife, Vec3(0, 2, 0));
-  const ActionStates expected = {
-      {ActionObjectType::Active, false},       {ActionObjectType::Freeze, false},
-      {ActionObjectType::Record, false},       {ActionObjectType::CameraFollow, false},
-      {ActionObjectType::Resize, false},       {ActionObjectType::ChangeGravity, false},
-      {ActionObjectType::AutoAim, false},      {ActionObjectType::QuickHoldWeapon, false}};
+  const ActionStates expected = {{ActionObjectType::Active, false},  {ActionObjectType::Freeze, false},
+                                 {ActionObjectType::Record, false},  {ActionObjectType::CameraFollow, false},
+                                 {ActionObjectType::Resize, false},  {ActionObjectType::ChangeGravity, false},
+                                 {ActionObjectType::AutoAim, false}, {ActionObjectType::QuickHoldWeapon, false}};
   EXPECT_EQ(item->GetStateAllAction(), expected);
 
   engine::log::Capture log;

@@ -42,8 +42,7 @@ bool Logged(const engine::log::Capture& cap, const std::string& part) {
 
 class GameplayMgrTest : public ::testing::Test {
  protected:
-  GameObject* Living(const std::string& name, Vec3 at, bool died = false,
-                     TeamLivingType team = TeamLivingType::None) {
+  GameObject* Living(const std::string& name, Vec3 at, bool died = false, TeamLivingType team = TeamLivingType::None) {
     GameObject* o = scene.createObject(name, at, engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     auto* l = o->addComponent<FakeLiving>();
     l->died = died;
@@ -62,10 +61,10 @@ class GameplayMgrTest : public ::testing::Test {
 
 TEST(SpawnRotation, EachCategoryHasItsYaw) {
   using C = CategoryItemType;
-  const std::vector<std::pair<C, float>> table{
-      {C::Stabbing, 180.0f}, {C::FireArm, 0.0f},    {C::Explosive, 0.0f}, {C::Power, 0.0f},
-      {C::Tool, 0.0f},       {C::Living, 0.0f},     {C::Weather, 0.0f},   {C::Material, 90.0f},
-      {C::Chemical, 90.0f},  {C::Vehicle, 90.0f},   {C::Mechanics, 90.0f}, {C::Clothes, -90.0f}};
+  const std::vector<std::pair<C, float>> table{{C::Stabbing, 180.0f}, {C::FireArm, 0.0f},    {C::Explosive, 0.0f},
+                                               {C::Power, 0.0f},      {C::Tool, 0.0f},       {C::Living, 0.0f},
+                                               {C::Weather, 0.0f},    {C::Material, 90.0f},  {C::Chemical, 90.0f},
+                                               {C::Vehicle, 90.0f},   {C::Mechanics, 90.0f}, {C::Clothes, -90.0f}};
   ASSERT_EQ(table.size(), engine::enumValues<C>().size());
   for (const auto& [category, yaw] : table)
     EXPECT_EQ(GameplayMgr::SpawnYawOfCategory(category), yaw) << engine::enumName(category);
@@ -151,8 +150,7 @@ TEST_F(GameplayMgrTest, ClearEverythingFreesAllThirteenLayersInOrder) {
   mgr->livingObjects.emplace_back(a);
   mgr->ClearEverything();
   scene.flushDestroyed();
-  EXPECT_EQ(mgr->layerHumanAvailables,
-            std::vector<int>(mgr->configLayerHuman.begin(), mgr->configLayerHuman.end()));
+  EXPECT_EQ(mgr->layerHumanAvailables, std::vector<int>(mgr->configLayerHuman.begin(), mgr->configLayerHuman.end()));
   EXPECT_TRUE(mgr->allObjects.empty());
   EXPECT_EQ(mgr->livingObjects.size(), 1u);  // the living list is left as it is
   EXPECT_FALSE(mgr->livingObjects[0]);
@@ -165,12 +163,11 @@ TEST_F(GameplayMgrTest, BadSavedRecordsCreateNothing) {
     ModelObjectData data;
     const char* message;
   };
-  for (const Case& c : {Case{"unknown id", {"NoSuchItem", "a", Vec3(0.0f), Vec3(0.0f), Vec3(1.0f)}, "names no item"},
-                        Case{"None", {"None", "b", Vec3(0.0f), Vec3(0.0f), Vec3(1.0f)}, "names no item"},
-                        Case{"infinite scale", {"Pistol", "c", Vec3(0.0f), Vec3(0.0f), Vec3(1.0f, inf, 1.0f)},
-                             "non-finite"},
-                        Case{"NaN position", {"Pistol", "d", Vec3(NAN, 0.0f, 0.0f), Vec3(0.0f), Vec3(1.0f)},
-                             "non-finite"}}) {
+  for (const Case& c :
+       {Case{"unknown id", {"NoSuchItem", "a", Vec3(0.0f), Vec3(0.0f), Vec3(1.0f)}, "names no item"},
+        Case{"None", {"None", "b", Vec3(0.0f), Vec3(0.0f), Vec3(1.0f)}, "names no item"},
+        Case{"infinite scale", {"Pistol", "c", Vec3(0.0f), Vec3(0.0f), Vec3(1.0f, inf, 1.0f)}, "non-finite"},
+        Case{"NaN position", {"Pistol", "d", Vec3(NAN, 0.0f, 0.0f), Vec3(0.0f), Vec3(1.0f)}, "non-finite"}}) {
     cap.clear();
     EXPECT_EQ(mgr->SpawnItemAtPos(c.data), nullptr) << c.name;
     EXPECT_TRUE(Logged(cap, c.message)) << c.name;
@@ -201,42 +198,98 @@ TEST_F(GameplayMgrTest, NearestLiveObjectQueries) {
     const char* expected;
   };
   const std::vector<Case> cases{
-      {"nearest wins", {{"far", {3, 0, 0}, false, T::None}, {"near", {1, 0, 0}, false, T::None}}, 5, 1, false,
-       T::None, false, "near"},
-      {"tie goes to the later entry", {{"first", {2, 0, 0}, false, T::None}, {"second", {-2, 0, 0}, false, T::None}},
-       5, 1, false, T::None, false, "second"},
+      {"nearest wins",
+       {{"far", {3, 0, 0}, false, T::None}, {"near", {1, 0, 0}, false, T::None}},
+       5,
+       1,
+       false,
+       T::None,
+       false,
+       "near"},
+      {"tie goes to the later entry",
+       {{"first", {2, 0, 0}, false, T::None}, {"second", {-2, 0, 0}, false, T::None}},
+       5,
+       1,
+       false,
+       T::None,
+       false,
+       "second"},
       {"tie goes to the later entry (team form)",
-       {{"first", {0, 2, 0}, false, T::Red}, {"second", {0, -2, 0}, false, T::Green}}, 5, 1, false, T::None, true,
+       {{"first", {0, 2, 0}, false, T::Red}, {"second", {0, -2, 0}, false, T::Green}},
+       5,
+       1,
+       false,
+       T::None,
+       true,
        "second"},
       {"exactly at the radius counts", {{"edge", {4, 0, 0}, false, T::None}}, 4, 1, false, T::None, false, "edge"},
       {"outside the radius", {{"out", {4.01f, 0, 0}, false, T::None}}, 4, 1, false, T::None, false, "none"},
-      {"the dead are skipped", {{"alive", {3, 0, 0}, false, T::None}, {"dead", {1, 0, 0}, true, T::None}}, 5, 1,
-       false, T::None, false, "alive"},
+      {"the dead are skipped",
+       {{"alive", {3, 0, 0}, false, T::None}, {"dead", {1, 0, 0}, true, T::None}},
+       5,
+       1,
+       false,
+       T::None,
+       false,
+       "alive"},
       {"facing right never gets one on its left",
-       {{"right", {3, 0, 0}, false, T::None}, {"left", {-1, 0, 0}, false, T::None}}, 5, 1, true, T::None, false,
+       {{"right", {3, 0, 0}, false, T::None}, {"left", {-1, 0, 0}, false, T::None}},
+       5,
+       1,
+       true,
+       T::None,
+       false,
        "right"},
-      {"facing left", {{"right", {1, 0, 0}, false, T::None}, {"left", {-3, 0, 0}, false, T::None}}, 5, -1, true,
-       T::None, false, "left"},
-      {"red seeker skips red", {{"green", {3, 0, 0}, false, T::Green}, {"red", {1, 0, 0}, false, T::Red}}, 5, 1,
-       false, T::Red, true, "green"},
-      {"no team takes team mates", {{"green", {3, 0, 0}, false, T::Green}, {"red", {1, 0, 0}, false, T::Red}}, 5, 1,
-       false, T::None, true, "red"},
+      {"facing left",
+       {{"right", {1, 0, 0}, false, T::None}, {"left", {-3, 0, 0}, false, T::None}},
+       5,
+       -1,
+       true,
+       T::None,
+       false,
+       "left"},
+      {"red seeker skips red",
+       {{"green", {3, 0, 0}, false, T::Green}, {"red", {1, 0, 0}, false, T::Red}},
+       5,
+       1,
+       false,
+       T::Red,
+       true,
+       "green"},
+      {"no team takes team mates",
+       {{"green", {3, 0, 0}, false, T::Green}, {"red", {1, 0, 0}, false, T::Red}},
+       5,
+       1,
+       false,
+       T::None,
+       true,
+       "red"},
       // The team form tests the 3D distance but shrinks the radius by x and y only.
       {"team form tests 3D distance", {{"deep", {0, 0, 4.5f}, false, T::None}}, 4, 1, false, T::None, true, "none"},
       {"team form shrinks by x and y",
-       {{"deep", {1, 0, 3.5f}, false, T::None}, {"flat", {2, 0, 0}, false, T::None}}, 4, 1, false, T::None, true,
+       {{"deep", {1, 0, 3.5f}, false, T::None}, {"flat", {2, 0, 0}, false, T::None}},
+       4,
+       1,
+       false,
+       T::None,
+       true,
        "deep"},
       {"facing form shrinks by 3D distance",
-       {{"deep", {1, 0, 3.5f}, false, T::None}, {"flat", {2, 0, 0}, false, T::None}}, 4, 1, false, T::None, false,
+       {{"deep", {1, 0, 3.5f}, false, T::None}, {"flat", {2, 0, 0}, false, T::None}},
+       4,
+       1,
+       false,
+       T::None,
+       false,
        "flat"},
   };
   for (const Case& c : cases) {
     mgr->livingObjects.clear();
     for (const Entry& e : c.entries) Living(e.name, e.at, e.died, e.team);
     seeker->transform().setLocalScale(Vec3(c.facing, 1.0f, 1.0f));
-    engine::Transform* got =
-        c.teamForm ? mgr->FindNearestLiveObject(&seeker->transform(), c.radius, nullptr, c.team, true)
-                   : mgr->FindNearestLiveObject(&seeker->transform(), c.radius, nullptr, true, c.front);
+    engine::Transform* got = c.teamForm
+                                 ? mgr->FindNearestLiveObject(&seeker->transform(), c.radius, nullptr, c.team, true)
+                                 : mgr->FindNearestLiveObject(&seeker->transform(), c.radius, nullptr, true, c.front);
     EXPECT_STREQ(NameOf(got), c.expected) << c.name;
   }
 }
@@ -248,8 +301,7 @@ TEST_F(GameplayMgrTest, NearestLiveObjectSkipsTheExcludedAndTheDestroyed) {
   Living("corpse", Vec3(2, 0, 0), true);
   scene.destroyImmediate(gone);
   EXPECT_STREQ(NameOf(mgr->FindNearestLiveObject(&seeker->transform(), 5, seeker, true, false)), "kept");
-  EXPECT_STREQ(NameOf(mgr->FindNearestLiveObject(&seeker->transform(), 5, seeker, TeamLivingType::None, true)),
-               "kept");
+  EXPECT_STREQ(NameOf(mgr->FindNearestLiveObject(&seeker->transform(), 5, seeker, TeamLivingType::None, true)), "kept");
   // Not asking for the living takes the dead too.
   EXPECT_STREQ(NameOf(mgr->FindNearestLiveObject(&seeker->transform(), 5, seeker, false, false)), "corpse");
   EXPECT_EQ(mgr->FindNearestLiveObject(nullptr, 5, nullptr, true, false), nullptr);

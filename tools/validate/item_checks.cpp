@@ -84,7 +84,8 @@ std::vector<std::string> checkItemTemplates(const std::vector<std::string>& temp
     for (const engine::Renderer* r : root->getComponentsInChildren<engine::Renderer>(true)) {
       bool hasColor = !r->sharedMaterials().empty();
       for (const auto& m : r->sharedMaterials()) hasColor = hasColor && m && m->hasProperty("_Color");
-      if (!hasColor) out.push_back(path + ": " + objectPath(*root, r->gameObject()) + ": a renderer without \"_Color\"");
+      if (!hasColor)
+        out.push_back(path + ": " + objectPath(*root, r->gameObject()) + ": a renderer without \"_Color\"");
     }
   }
   return out;

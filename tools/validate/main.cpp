@@ -37,8 +37,8 @@ std::vector<std::string> checkTable(const std::filesystem::path& file) {
 // Component types (and start-up tables such as layer names) the assets rely on. Engine
 // modules and the game add their registration functions here.
 constexpr engine::TypeRegistration kRegistrations[] = {
-    &engine::fixtures::registerFixtureComponents,  // the templates under assets/Tests
-    &demo::registerTypes,                          // assets/Demo
+    &engine::fixtures::registerFixtureComponents,       // the templates under assets/Tests
+    &demo::registerTypes,                               // assets/Demo
     &VelmoFramework::testing::RegisterSandboxFixtures,  // assets/Tests/Sandbox
 };
 

@@ -8,20 +8,26 @@
 using namespace engine;
 
 TEST(CommandLine, ParsesFlagsAndRejectsBadValues) {
-  auto ok = parseCommandLine(std::vector<std::string>{"--headless", "--frames", "600", "--data-dir", "/tmp/x",
-                                                      "--seed", "7", "--screenshot", "a.png"});
+  auto ok = parseCommandLine(std::vector<std::string>{"--headless", "--frames", "600", "--data-dir", "/tmp/x", "--seed",
+                                                      "7", "--screenshot", "a.png"});
   EXPECT_TRUE(ok.error.empty()) << ok.error;
   EXPECT_TRUE(ok.config.headless);
   EXPECT_EQ(ok.config.frames, 600);
   EXPECT_EQ(ok.config.dataDir, "/tmp/x");
   EXPECT_EQ(ok.config.seed.value_or(0), 7u);
   EXPECT_EQ(ok.config.screenshot, "a.png");
-  for (auto bad : std::vector<std::vector<std::string>>{
-           {"--frames"}, {"--frames", "abc"}, {"--frames", "-3"}, {"--bogus"}, {"--frame-time", "0"},
-           {"--data-dir", ""}, {"--assets", ""}, {"--screenshot", ""}}) {
+  for (auto bad : std::vector<std::vector<std::string>>{{"--frames"},
+                                                        {"--frames", "abc"},
+                                                        {"--frames", "-3"},
+                                                        {"--bogus"},
+                                                        {"--frame-time", "0"},
+                                                        {"--data-dir", ""},
+                                                        {"--assets", ""},
+                                                        {"--screenshot", ""}}) {
     EXPECT_FALSE(parseCommandLine(bad).error.empty()) << bad[0];
   }
-  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"--data-dir", ""}).error, "--data-dir takes a path, not an empty text");
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"--data-dir", ""}).error,
+            "--data-dir takes a path, not an empty text");
 }
 
 TEST(CommandLine, ScriptTakesAFileTheEngineOnlyHandsOn) {
@@ -31,7 +37,8 @@ TEST(CommandLine, ScriptTakesAFileTheEngineOnlyHandsOn) {
   EXPECT_EQ(ok.config.frames, 40);
   EXPECT_TRUE(parseCommandLine(std::vector<std::string>{}).config.script.empty());
   EXPECT_EQ(parseCommandLine(std::vector<std::string>{"--script"}).error, "--script needs a value");
-  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"--script", ""}).error, "--script takes a path, not an empty text");
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"--script", ""}).error,
+            "--script takes a path, not an empty text");
   EXPECT_NE(std::string(commandLineHelp()).find("--script FILE"), std::string::npos);
 }
 
@@ -76,8 +83,8 @@ TEST(App, ARestartedBudgetRunsExactlyItsFramesAfterTheRestart) {
     for (int64_t i = 0; i < c.framesBefore; ++i) app.frame(cfg.frameTime);
     if (c.framesBefore) app.restartFrameBudget();
     EXPECT_EQ(app.run(), 0);
-    EXPECT_EQ(app.framesRun(), c.expectTotal) << (c.hold ? "held, " : "") << "restart in frame " << c.restartInFrame
-                                              << ", " << c.framesBefore << " before";
+    EXPECT_EQ(app.framesRun(), c.expectTotal)
+        << (c.hold ? "held, " : "") << "restart in frame " << c.restartInFrame << ", " << c.framesBefore << " before";
     EXPECT_EQ(app.framesInBudget(), std::min(c.budget, c.expectTotal));
   }
 }

@@ -75,7 +75,12 @@ TEST_F(ParticleRaysWorld, SegmentsHitTheBoxesTheWorldHolds) {
   const Case cases[] = {
       {"down onto the floor", {0, 1, 0}, {0, -1, 0}, all, &ParticleRaysWorld::floor, {0, 0, 0}, {0, 1, 0}},
       {"short of the floor", {0, 1, 0}, {0, 0.2f, 0}, all, nullptr, {}, {}},
-      {"into a body's child collider", {8, 0.5f, 0}, {12, 0.5f, 0}, all, &ParticleRaysWorld::crate, {9.5f, 0.5f, 0},
+      {"into a body's child collider",
+       {8, 0.5f, 0},
+       {12, 0.5f, 0},
+       all,
+       &ParticleRaysWorld::crate,
+       {9.5f, 0.5f, 0},
        {-1, 0, 0}},
       {"through a trigger", {-12, 1, 0}, {-8, 1, 0}, all, nullptr, {}, {}},
       {"layer in the mask", {-22, 1, 0}, {-18, 1, 0}, all, &ParticleRaysWorld::glass, {-21, 1, 0}, {-1, 0, 0}},

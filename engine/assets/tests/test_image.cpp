@@ -20,8 +20,9 @@ Image pattern(int w, int h) {
   Image img(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      img.set(x, y, Color32(std::uint8_t(x * 40), std::uint8_t(y * 30), std::uint8_t((x * 7 + y * 13) % 256),
-                            std::uint8_t(255 - x * 10 - y)));
+      img.set(x, y,
+              Color32(std::uint8_t(x * 40), std::uint8_t(y * 30), std::uint8_t((x * 7 + y * 13) % 256),
+                      std::uint8_t(255 - x * 10 - y)));
   return img;
 }
 

@@ -34,10 +34,14 @@ class ResourcesTest : public ::testing::Test {
 
 TEST(ResourcePaths, NormaliseAndRefuseEscapes) {
   const std::vector<std::pair<const char*, const char*>> good = {
-      {"dataItems", "dataItems"},       {"Effects/effectBlood", "Effects/effectBlood"},
-      {"a//b/./c", "a/b/c"},            {"a\\b", "a/b"},
-      {"./a", "a"},                     {"a/", "a"},
-      {"a/...b", "a/...b"},             {"UI/flags", "UI/flags"},
+      {"dataItems", "dataItems"},
+      {"Effects/effectBlood", "Effects/effectBlood"},
+      {"a//b/./c", "a/b/c"},
+      {"a\\b", "a/b"},
+      {"./a", "a"},
+      {"a/", "a"},
+      {"a/...b", "a/...b"},
+      {"UI/flags", "UI/flags"},
   };
   for (auto& [in, out] : good) {
     SCOPED_TRACE(in);
@@ -82,12 +86,12 @@ TEST_F(ResourcesTest, EachKindTriesItsExtensionsInOrder) {
   dir.write("s3.ogg", "");
   dir.write("flags.sheet.json", "{}");
   const std::vector<std::tuple<AssetKind, const char*, const char*>> cases = {
-      {AssetKind::Text, "t1", "t1.csv"},          {AssetKind::Text, "t2", "t2.txt"},
-      {AssetKind::Text, "t3", "t3.json"},         {AssetKind::Template, "t1", "t1.json"},
-      {AssetKind::Sound, "s1", "s1.sound.json"},  {AssetKind::Sound, "s2", "s2.wav"},
-      {AssetKind::Sound, "s3", "s3.ogg"},         {AssetKind::Sheet, "flags", "flags.sheet.json"},
-      {AssetKind::Template, "flags", ""},         {AssetKind::Template, "flags.sheet", ""},
-      {AssetKind::Text, "nothing", ""},           {AssetKind::Text, "../assets/t1", ""},
+      {AssetKind::Text, "t1", "t1.csv"},         {AssetKind::Text, "t2", "t2.txt"},
+      {AssetKind::Text, "t3", "t3.json"},        {AssetKind::Template, "t1", "t1.json"},
+      {AssetKind::Sound, "s1", "s1.sound.json"}, {AssetKind::Sound, "s2", "s2.wav"},
+      {AssetKind::Sound, "s3", "s3.ogg"},        {AssetKind::Sheet, "flags", "flags.sheet.json"},
+      {AssetKind::Template, "flags", ""},        {AssetKind::Template, "flags.sheet", ""},
+      {AssetKind::Text, "nothing", ""},          {AssetKind::Text, "../assets/t1", ""},
   };
   for (auto& [kind, path, file] : cases) {
     SCOPED_TRACE(path);
@@ -206,14 +210,14 @@ TEST(Utf8, FindsTheFirstInvalidSequence) {
       {"\xE2\x82\xAC euro", std::string::npos},
       {"\xF0\x9F\x98\x80 face", std::string::npos},
       {"\xF4\x8F\xBF\xBF last", std::string::npos},
-      {"ab\xC0\xAF", 2},          // overlong '/'
-      {"\xE0\x80\xAF", 0},        // overlong three-byte
-      {"x\xED\xA0\x80", 1},       // surrogate
-      {"\xF4\x90\x80\x80", 0},    // past U+10FFFF
-      {"ok\xE2\x82", 2},          // cut short
-      {"\x80", 0},                // stray continuation
-      {"\xC3\x28", 0},            // bad continuation
-      {"\xF8\x88\x80\x80\x80", 0} // five-byte form
+      {"ab\xC0\xAF", 2},           // overlong '/'
+      {"\xE0\x80\xAF", 0},         // overlong three-byte
+      {"x\xED\xA0\x80", 1},        // surrogate
+      {"\xF4\x90\x80\x80", 0},     // past U+10FFFF
+      {"ok\xE2\x82", 2},           // cut short
+      {"\x80", 0},                 // stray continuation
+      {"\xC3\x28", 0},             // bad continuation
+      {"\xF8\x88\x80\x80\x80", 0}  // five-byte form
   };
   for (auto& [text, at] : cases) {
     SCOPED_TRACE(::testing::PrintToString(text));

@@ -22,8 +22,8 @@ std::shared_ptr<SpriteSheet> sheetFrom(const std::string& json, std::string* err
 
 // One sprite of the given size drawing `shapes` (a JSON list).
 std::string oneSprite(int w, int h, const std::string& shapes, const std::string& extra = "") {
-  return R"({"sprites": [{"name": "s", "size": [)" + std::to_string(w) + ", " + std::to_string(h) +
-         "]" + extra + R"(, "shapes": )" + shapes + "}]}";
+  return R"({"sprites": [{"name": "s", "size": [)" + std::to_string(w) + ", " + std::to_string(h) + "]" + extra +
+         R"(, "shapes": )" + shapes + "}]}";
 }
 
 Image render(int w, int h, const std::string& shapes) {
@@ -85,9 +85,9 @@ TEST(Sheet, ShapesAreInPixelsWithYUpAndRotationCounterClockwise) {
   // A bar right of the centre, turned +90 about the centre, points up: top rows of the image.
   Image img = render(40, 40, R"([{"type": "rect", "rect": [20, 18, 16, 4], "rotate": 90, "origin": [20, 20],
                                   "fill": "#ffffff"}])");
-  EXPECT_EQ(img.at(20, 8).a, 255);   // y = 32 from the bottom is row 8
-  EXPECT_EQ(img.at(20, 32).a, 0);    // nothing below the centre
-  EXPECT_EQ(img.at(32, 20).a, 0);    // nor where it started
+  EXPECT_EQ(img.at(20, 8).a, 255);  // y = 32 from the bottom is row 8
+  EXPECT_EQ(img.at(20, 32).a, 0);   // nothing below the centre
+  EXPECT_EQ(img.at(32, 20).a, 0);   // nor where it started
   // Unrotated, a shape at the bottom sits in the last rows.
   Image low = render(10, 10, R"([{"type": "rect", "rect": [0, 0, 10, 2], "fill": "#ffffff"}])");
   EXPECT_EQ(low.at(5, 9).a, 255);
@@ -99,8 +99,9 @@ TEST(Sheet, CornerRadiiAreWrittenTopLeftClockwise) {
   // Image corners in the same order: top-left, top-right, bottom-right, bottom-left.
   const std::pair<int, int> at[] = {{0, 0}, {39, 0}, {39, 39}, {0, 39}};
   for (int k = 0; k < 4; ++k) {
-    Image img = render(40, 40, std::string(R"([{"type": "rect", "rect": [0, 0, 40, 40], "radius": )") + corners[k] +
-                                   R"(, "fill": "#ffffff"}])");
+    Image img = render(40, 40,
+                       std::string(R"([{"type": "rect", "rect": [0, 0, 40, 40], "radius": )") + corners[k] +
+                           R"(, "fill": "#ffffff"}])");
     for (int c = 0; c < 4; ++c)
       EXPECT_EQ(img.at(at[c].first, at[c].second).a, c == k ? 0 : 255) << "radius " << corners[k] << " corner " << c;
   }
@@ -114,7 +115,7 @@ TEST(Sheet, GroupOpacityAppliesOnceAndEraseCuts) {
       {"type": "circle", "center": [5, 5], "radius": 3, "fill": "#000000", "blend": "erase"}])");
   EXPECT_NEAR(img.at(15, 5).a, 128, 1);  // the overlap: one layer at 50%, not two
   EXPECT_EQ(img.at(15, 5).g, 255);
-  EXPECT_EQ(img.at(5, 5).a, 0);          // cut out
+  EXPECT_EQ(img.at(5, 5).a, 0);  // cut out
   EXPECT_NEAR(img.at(1, 1).a, 128, 1);
 }
 
@@ -125,7 +126,7 @@ TEST(Sheet, OutlinedLineStraddlesTheBodyEdge) {
   EXPECT_EQ(img.at(20, 10), Color32(255, 255, 255, 255));  // on the centre line
   EXPECT_EQ(img.at(20, 14), Color32(0, 0, 0, 255));        // 4 from the centre: outline
   EXPECT_EQ(img.at(20, 6), Color32(0, 0, 0, 255));
-  EXPECT_EQ(img.at(20, 16).a, 0);                          // 6 from the centre: outside
+  EXPECT_EQ(img.at(20, 16).a, 0);  // 6 from the centre: outside
 }
 
 TEST(Sheet, ScaleEnlargesPixelsPivotStaysAndPpuFollows) {
@@ -200,7 +201,8 @@ TEST(Sheet, ProblemsNameTheFileAndKeyPath) {
       {R"({"sprites": []})", "test.sheet.json: sprites: expected a non-empty list"},
       {R"({"sprites": [{"name": "a", "size": [4, 4], "shapes": [], "pivt": [0, 0]}]})", "sprites[0].pivt: unknown key"},
       {R"({"sprites": [{"name": "a", "size": [4, 0], "shapes": []}]})", "sprites[0].size[1]: number out of range"},
-      {R"({"sprites": [{"name": "a", "size": [4.5, 4], "shapes": []}]})", "sprites[0].size[0]: expected a whole number"},
+      {R"({"sprites": [{"name": "a", "size": [4.5, 4], "shapes": []}]})",
+       "sprites[0].size[0]: expected a whole number"},
       {R"({"sprites": [{"name": "a", "size": [4, 4], "shapes": []}, {"name": "a", "size": [4, 4], "shapes": []}]})",
        "sprites[1].name: a second sprite with this name"},
       {oneSprite(4, 4, R"([)" + rect + R"(, {"type": "rect", "rect": [0, 0, 4, 4], "fill": "#ggg"}])"),
@@ -208,18 +210,26 @@ TEST(Sheet, ProblemsNameTheFileAndKeyPath) {
       {oneSprite(4, 4, R"([{"type": "blob"}])"), "sprites[0].shapes[0].type: unknown shape type \"blob\""},
       {oneSprite(4, 4, R"([{"type": "circle", "center": [1, 1], "radius": 1, "fill": "#fff", "radus": 2}])"),
        "sprites[0].shapes[0].radus: unknown key"},
-      {oneSprite(4, 4, R"([{"type": "circle", "center": [1, 1], "radius": 1}])"), "sprites[0].shapes[0]: draws nothing"},
+      {oneSprite(4, 4, R"([{"type": "circle", "center": [1, 1], "radius": 1}])"),
+       "sprites[0].shapes[0]: draws nothing"},
       {oneSprite(4, 4, R"([{"type": "rect", "rect": [0, 0, 4, 4], "stroke": {"color": "#fff"}}])"),
        "sprites[0].shapes[0].stroke.width: missing"},
-      {oneSprite(4, 4, R"([{"type": "rect", "rect": [0, 0, 4, 4], "fill": {"linear": {"from": [0, 0], "to": [1, 0], "stops": [[0, "#fff"], [1.5, "#000"]]}}}])"),
+      {oneSprite(
+           4, 4,
+           R"([{"type": "rect", "rect": [0, 0, 4, 4], "fill": {"linear": {"from": [0, 0], "to": [1, 0], "stops": [[0, "#fff"], [1.5, "#000"]]}}}])"),
        "sprites[0].shapes[0].fill.linear.stops[1][0]: number out of range"},
-      {oneSprite(4, 4, R"([{"type": "rect", "rect": [0, 0, 4, 4], "fill": {"radial": {"center": [0, 0], "radius": 2, "stops": [[0, "#fff"], [1, "#000"]], "focus": 1}}}])"),
+      {oneSprite(
+           4, 4,
+           R"([{"type": "rect", "rect": [0, 0, 4, 4], "fill": {"radial": {"center": [0, 0], "radius": 2, "stops": [[0, "#fff"], [1, "#000"]], "focus": 1}}}])"),
        "sprites[0].shapes[0].fill.radial.focus: unknown key"},
-      {oneSprite(4, 4, R"([{"type": "line", "points": [[0, 0], [4, 4]], "width": 1, "color": "#fff", "fill": "#000"}])"),
+      {oneSprite(4, 4,
+                 R"([{"type": "line", "points": [[0, 0], [4, 4]], "width": 1, "color": "#fff", "fill": "#000"}])"),
        "sprites[0].shapes[0].fill: unknown key"},
       {oneSprite(4, 4, R"([{"type": "path", "commands": [["M", 0, 0], ["L", 1], ["Z"]], "fill": "#fff"}])"),
        "sprites[0].shapes[0].commands[1]: \"L\" takes 2 numbers"},
-      {oneSprite(4, 4, R"([{"type": "group", "shapes": [)" + rect + R"(, {"type": "star", "center": [1, 1], "count": 2, "radius": 1, "fill": "#fff"}]}])"),
+      {oneSprite(4, 4,
+                 R"([{"type": "group", "shapes": [)" + rect +
+                     R"(, {"type": "star", "center": [1, 1], "count": 2, "radius": 1, "fill": "#fff"}]}])"),
        "sprites[0].shapes[0].shapes[1].count: number out of range [3, 360]"},
       {oneSprite(4, 4, "[]", R"(, "border": [3, 0, 3, 0])"), "sprites[0].border: insets are larger than the sprite"},
       {R"({"scale": 16, "sprites": [{"name": "a", "size": [4000, 10], "shapes": []}]})",

@@ -158,18 +158,24 @@ TEST_F(Templates, BrokenTemplatesFailWithFileAndKeyPath) {
        {{"x.json",
          R"({"children": [{"name": "a"}, {"name": "b", "children": [{"components": [{"type": "Probe", "spead": 1}]}]}]})"}},
        "assets/x.json: children[1].children[0].components[0].spead: unknown key"},
-      {"unknown type", {{"x.json", R"({"components": [{"type": "Nope"}]})"}},
+      {"unknown type",
+       {{"x.json", R"({"components": [{"type": "Nope"}]})"}},
        "assets/x.json: components[0].type: unknown component type \"Nope\""},
-      {"no type", {{"x.json", R"({"components": [{"speed": 1}]})"}},
+      {"no type",
+       {{"x.json", R"({"components": [{"speed": 1}]})"}},
        "assets/x.json: components[0]: a component needs a \"type\" name"},
-      {"wrong value", {{"x.json", R"({"components": [{"type": "Probe", "speed": "fast"}]})"}},
+      {"wrong value",
+       {{"x.json", R"({"components": [{"type": "Probe", "speed": "fast"}]})"}},
        "assets/x.json: components[0].speed: expected a number"},
-      {"short vector", {{"x.json", R"({"position": [1, 2]})"}}, "assets/x.json: position: expected an array of 3 numbers"},
+      {"short vector",
+       {{"x.json", R"({"position": [1, 2]})"}},
+       "assets/x.json: position: expected an array of 3 numbers"},
       {"tag type", {{"x.json", R"({"tag": 3})"}}, "assets/x.json: tag: expected a string"},
       {"name type", {{"x.json", R"({"name": 3})"}}, "assets/x.json: name: expected a string"},
       {"active type", {{"x.json", R"({"active": 1})"}}, "assets/x.json: active: expected true or false"},
       {"unknown layer", {{"x.json", R"({"layer": "Nope"})"}}, "assets/x.json: layer: unknown layer \"Nope\""},
-      {"layer range", {{"x.json", R"({"layer": 32})"}},
+      {"layer range",
+       {{"x.json", R"({"layer": 32})"}},
        "assets/x.json: layer: expected a layer name or a number from 0 to 31"},
       {"children not array", {{"x.json", R"({"children": {}})"}}, "assets/x.json: children: expected an array"},
       {"not json", {{"x.json", R"({"name": })"}}, "assets/x.json: parse error at line 1"},
@@ -180,7 +186,8 @@ TEST_F(Templates, BrokenTemplatesFailWithFileAndKeyPath) {
       {"no such component",
        {{"x.json", R"({"children": [{"name": "A"}], "components": [{"type": "Link", "probe": "A"}]})"}},
        "assets/x.json: components[0].probe: broken reference \"A\""},
-      {"broken path in a list", {{"x.json", R"({"components": [{"type": "Link", "chain": [".", "Nope"]}]})"}},
+      {"broken path in a list",
+       {{"x.json", R"({"components": [{"type": "Link", "chain": [".", "Nope"]}]})"}},
        "assets/x.json: components[0].chain[1]: broken reference \"Nope\""},
       {"missing base", {{"x.json", R"({"base": "Nope"})"}}, "assets/x.json: base: no template \"Nope\""},
       {"self base", {{"x.json", R"({"base": "x"})"}}, "assets/x.json: base: base cycle: x -> x"},
@@ -201,7 +208,8 @@ TEST_F(Templates, BrokenTemplatesFailWithFileAndKeyPath) {
       {"remove a component the base lacks",
        {{"base.json", "{}"}, {"x.json", R"({"base": "base", "components": [{"type": "Probe", "remove": true}]})"}},
        "assets/x.json: components[0]: remove: the base has no such Probe"},
-      {"remove the root", {{"x.json", R"({"remove": true})"}},
+      {"remove the root",
+       {{"x.json", R"({"remove": true})"}},
        "assets/x.json: remove: only a child or a component can be removed"},
   };
   for (const BadCase& c : cases) {
@@ -214,8 +222,8 @@ TEST_F(Templates, BrokenTemplatesFailWithFileAndKeyPath) {
     log::Capture cap;
     EXPECT_EQ(l.load("x"), nullptr);
     Strings problems = l.check("x");
-    bool found = std::any_of(problems.begin(), problems.end(),
-                             [&](const std::string& p) { return p.starts_with(c.expected); });
+    bool found =
+        std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.starts_with(c.expected); });
     EXPECT_TRUE(found) << "got: " << ::testing::PrintToString(problems);
     EXPECT_EQ(countLines(cap, log::Level::Error, c.expected), 1u);
     s.flushDestroyed();
@@ -486,8 +494,12 @@ TEST_F(Templates, BrokenSceneFileAddsNothing) {
   EXPECT_FALSE(lib.loadScene("badRef"));
   EXPECT_FALSE(lib.loadScene("none"));
   EXPECT_EQ(scene.rootCount(), 0u);
-  EXPECT_EQ(countLines(cap, log::Level::Error, "assets/withComps.json: components[0]: a scene file's root holds no components"), 1u);
-  EXPECT_EQ(countLines(cap, log::Level::Error, "assets/badRef.json: children[0].components[0].connected: broken reference"), 1u);
+  EXPECT_EQ(countLines(cap, log::Level::Error,
+                       "assets/withComps.json: components[0]: a scene file's root holds no components"),
+            1u);
+  EXPECT_EQ(
+      countLines(cap, log::Level::Error, "assets/badRef.json: children[0].components[0].connected: broken reference"),
+      1u);
   EXPECT_TRUE(journal().empty());
 }
 

@@ -207,7 +207,8 @@ TEST(Mixer, VolumeChangesGlideAndStopsFadeQuickly) {
   m.setVolume(v, 0.0f);
   Out o = render(m, Mixer::kRampFrames + 16);
   // No step larger than one ramp increment, and silence once it is over.
-  for (int i = 1; i < Mixer::kRampFrames; ++i) EXPECT_LE(std::fabs(o.l(i) - o.l(i - 1)), 0.5f / Mixer::kRampFrames + 1e-6f);
+  for (int i = 1; i < Mixer::kRampFrames; ++i)
+    EXPECT_LE(std::fabs(o.l(i) - o.l(i - 1)), 0.5f / Mixer::kRampFrames + 1e-6f);
   EXPECT_EQ(o.l(Mixer::kRampFrames + 4), 0.0f);
   EXPECT_TRUE(m.playing(v));
 

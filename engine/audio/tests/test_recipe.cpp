@@ -45,8 +45,8 @@ TEST(Recipe, SweepGlidesBetweenItsEnds) {
   EXPECT_NEAR(testing::dominantFrequency(s.subspan(44100 - 2048, 2048)), expected(1.0 - half), 25.0);
   AudioClip lin = synth(
       R"({"parts": [{"type": "tone", "frequency": {"from": 2000, "to": 250, "curve": "linear"}, "duration": 1}]})");
-  EXPECT_NEAR(testing::dominantFrequency(std::span<const std::int16_t>(lin.samples).subspan(22050 - 1024, 2048)), 1125.0,
-              40.0);
+  EXPECT_NEAR(testing::dominantFrequency(std::span<const std::int16_t>(lin.samples).subspan(22050 - 1024, 2048)),
+              1125.0, 40.0);
 }
 
 TEST(Recipe, EnvelopeShapesTheLevelInTime) {
@@ -56,7 +56,7 @@ TEST(Recipe, EnvelopeShapesTheLevelInTime) {
   const double full = 1.0 / std::sqrt(2.0);
   EXPECT_NEAR(rmsSeconds(c.samples, 0.045, 0.055), full * 0.5, 0.03);  // halfway up
   EXPECT_NEAR(rmsSeconds(c.samples, 0.095, 0.1), full, 0.04);
-  EXPECT_NEAR(rmsSeconds(c.samples, 0.3, 0.7), full * 0.5, 0.01);     // sustain
+  EXPECT_NEAR(rmsSeconds(c.samples, 0.3, 0.7), full * 0.5, 0.01);       // sustain
   EXPECT_NEAR(rmsSeconds(c.samples, 0.895, 0.905), full * 0.25, 0.02);  // halfway down
   EXPECT_LT(std::abs(c.samples.back()), 200);
 }
@@ -167,12 +167,14 @@ TEST(Recipe, ProblemsNameTheFileAndKeyPath) {
       {R"({"parts": [{"type": "noise"}]})", "parts[0].duration: missing"},
       {R"({"parts": [{"type": "noise", "duration": 1, "colour": "pink"}]})", "parts[0].colour: unknown key"},
       {R"({"parts": [{"type": "tone", "duration": 1}]})", "parts[0].frequency: missing"},
-      {R"({"parts": [{"type": "tone", "duration": 1, "frequency": 30000}]})", "parts[0].frequency: number out of range"},
+      {R"({"parts": [{"type": "tone", "duration": 1, "frequency": 30000}]})",
+       "parts[0].frequency: number out of range"},
       {R"({"parts": [{"type": "tone", "duration": 1, "frequency": {"from": 100}}]})",
        "parts[0].frequency: a sweep needs \"from\" and \"to\""},
       {R"({"parts": [{"type": "tone", "wave": "sine", "duty": 0.2, "duration": 1, "frequency": 100}]})",
        "parts[0].duty: only a square wave"},
-      {R"({"parts": [{"type": "noise", "duration": 1, "envelope": {"atack": 0.1}}]})", "parts[0].envelope.atack: unknown key"},
+      {R"({"parts": [{"type": "noise", "duration": 1, "envelope": {"atack": 0.1}}]})",
+       "parts[0].envelope.atack: unknown key"},
       {R"({"parts": [{"type": "noise", "duration": 1, "envelope": {"sustain": 2}}]})",
        "parts[0].envelope.sustain: number out of range [0, 1]"},
       {R"({"parts": [{"type": "noise", "duration": 1, "order": 2.5}]})", "parts[0].order: expected 1, 2, 3 or 4"},

@@ -98,8 +98,9 @@ TEST(Curve, SmoothTangentsFollowTheNeighbours) {
 TEST(Curve, JsonRoundTrip) {
   const Curve c({{0, 1, 0, -0.5f}, {0.25f, 0.1f, 2, 2}, {1, 0}}, CurveInterp::Hermite, CurveWrap::PingPong);
   const Json j = toJson(c);
-  EXPECT_EQ(dumpJson(j),
-            R"({"interp":"Hermite","wrap":"PingPong","keys":[[0.0,1.0,0.0,-0.5],[0.25,0.1,2.0,2.0],[1.0,0.0,0.0,0.0]]})");
+  EXPECT_EQ(
+      dumpJson(j),
+      R"({"interp":"Hermite","wrap":"PingPong","keys":[[0.0,1.0,0.0,-0.5],[0.25,0.1,2.0,2.0],[1.0,0.0,0.0,0.0]]})");
   Curve back;
   ASSERT_TRUE(readJson(*parseJson(dumpJson(j)), back));
   EXPECT_EQ(back, c);
@@ -115,11 +116,11 @@ TEST(Curve, JsonShortFormsAndErrors) {
   EXPECT_FLOAT_EQ(c(0.5f), 2.0f);
   const Curve before = c;
   const char* bad[] = {
-      R"({"interp":"linear","keys":[]})",    // names are exact
-      R"({"keys":[[0,1,2]]})",               // three numbers
+      R"({"interp":"linear","keys":[]})",  // names are exact
+      R"({"keys":[[0,1,2]]})",             // three numbers
       R"({"keys":[[0,"x"]]})",
       R"({"keys":{}})",
-      R"({"keys":[], "extra":1})",           // unknown key
+      R"({"keys":[], "extra":1})",  // unknown key
       R"("Hermite")",
   };
   for (const char* text : bad) {

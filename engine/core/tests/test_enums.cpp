@@ -24,36 +24,7 @@ enum class Legacy : short { A = 10, B = 20 };
 ENGINE_ENUM_TABLE(Legacy, (A)(B))
 
 // The size of the game's largest enumeration.
-ENGINE_ENUM(ObjectID, int,
-                 (Item000)(Item001)(Item002)(Item003)(Item004)(Item005)(Item006)(Item007)
-                 (Item008)(Item009)(Item010)(Item011)(Item012)(Item013)(Item014)(Item015)
-                 (Item016)(Item017)(Item018)(Item019)(Item020)(Item021)(Item022)(Item023)
-                 (Item024)(Item025)(Item026)(Item027)(Item028)(Item029)(Item030)(Item031)
-                 (Item032)(Item033)(Item034)(None)(Item036)(Item037)(Item038)(Item039)
-                 (Item040)(Item041)(Item042)(Item043)(Item044)(Item045)(Item046)(Item047)
-                 (Item048)(Item049)(Item050)(Item051)(Item052)(Item053)(Item054)(Item055)
-                 (Item056)(Item057)(Item058)(Item059)(Item060)(Item061)(Item062)(Item063)
-                 (Item064)(Item065)(Item066)(Item067)(Item068)(Item069)(Item070)(Item071)
-                 (Item072)(Item073)(Item074)(Item075)(Item076)(Item077)(Item078)(Item079)
-                 (Item080)(Item081)(Item082)(Item083)(Item084)(Item085)(Item086)(Item087)
-                 (Item088)(Item089)(Item090)(Item091)(Item092)(Item093)(Item094)(Item095)
-                 (Item096)(Item097)(Item098)(Item099)(Item100)(Item101)(Item102)(Item103)
-                 (Item104)(Item105)(Item106)(Item107)(Item108)(Item109)(Item110)(Item111)
-                 (Item112)(Item113)(Item114)(Item115)(Item116)(Item117)(Item118)(Item119)
-                 (Item120)(Item121)(Item122)(Item123)(Item124)(Item125)(Item126)(Item127)
-                 (Item128)(Item129)(Item130)(Item131)(Item132)(Item133)(Item134)(Item135)
-                 (Item136)(Item137)(Item138)(Item139)(Item140)(Item141)(Item142)(Item143)
-                 (Item144)(Item145)(Item146)(Item147)(Item148)(Item149)(Item150)(Item151)
-                 (Item152)(Item153)(Item154)(Item155)(Item156)(Item157)(Item158)(Item159)
-                 (Item160)(Item161)(Item162)(Item163)(Item164)(Item165)(Item166)(Item167)
-                 (Item168)(Item169)(Item170)(Item171)(Item172)(Item173)(Item174)(Item175)
-                 (Item176)(Item177)(Item178)(Item179)(Item180)(Item181)(Item182)(Item183)
-                 (Item184)(Item185)(Item186)(Item187)(Item188)(Item189)(Item190)(Item191)
-                 (Item192)(Item193)(Item194)(Item195)(Item196)(Item197)(Item198)(Item199)
-                 (Item200)(Item201)(Item202)(Item203)(Item204)(Item205)(Item206)(Item207)
-                 (Item208)(Item209)(Item210)(Item211)(Item212)(Item213)(Item214)(Item215)
-                 (Item216)(Item217)(Item218)(Item219)(Item220)(Item221)(Item222)(Item223)
-                 (Item224)(Item225)(Item226)(Item227)(Item228)(Item229))
+ENGINE_ENUM(ObjectID, int, (Item000)(Item001)(Item002)(Item003)(Item004)(Item005)(Item006)(Item007)(Item008)(Item009)(Item010)(Item011)(Item012)(Item013)(Item014)(Item015)(Item016)(Item017)(Item018)(Item019)(Item020)(Item021)(Item022)(Item023)(Item024)(Item025)(Item026)(Item027)(Item028)(Item029)(Item030)(Item031)(Item032)(Item033)(Item034)(None)(Item036)(Item037)(Item038)(Item039)(Item040)(Item041)(Item042)(Item043)(Item044)(Item045)(Item046)(Item047)(Item048)(Item049)(Item050)(Item051)(Item052)(Item053)(Item054)(Item055)(Item056)(Item057)(Item058)(Item059)(Item060)(Item061)(Item062)(Item063)(Item064)(Item065)(Item066)(Item067)(Item068)(Item069)(Item070)(Item071)(Item072)(Item073)(Item074)(Item075)(Item076)(Item077)(Item078)(Item079)(Item080)(Item081)(Item082)(Item083)(Item084)(Item085)(Item086)(Item087)(Item088)(Item089)(Item090)(Item091)(Item092)(Item093)(Item094)(Item095)(Item096)(Item097)(Item098)(Item099)(Item100)(Item101)(Item102)(Item103)(Item104)(Item105)(Item106)(Item107)(Item108)(Item109)(Item110)(Item111)(Item112)(Item113)(Item114)(Item115)(Item116)(Item117)(Item118)(Item119)(Item120)(Item121)(Item122)(Item123)(Item124)(Item125)(Item126)(Item127)(Item128)(Item129)(Item130)(Item131)(Item132)(Item133)(Item134)(Item135)(Item136)(Item137)(Item138)(Item139)(Item140)(Item141)(Item142)(Item143)(Item144)(Item145)(Item146)(Item147)(Item148)(Item149)(Item150)(Item151)(Item152)(Item153)(Item154)(Item155)(Item156)(Item157)(Item158)(Item159)(Item160)(Item161)(Item162)(Item163)(Item164)(Item165)(Item166)(Item167)(Item168)(Item169)(Item170)(Item171)(Item172)(Item173)(Item174)(Item175)(Item176)(Item177)(Item178)(Item179)(Item180)(Item181)(Item182)(Item183)(Item184)(Item185)(Item186)(Item187)(Item188)(Item189)(Item190)(Item191)(Item192)(Item193)(Item194)(Item195)(Item196)(Item197)(Item198)(Item199)(Item200)(Item201)(Item202)(Item203)(Item204)(Item205)(Item206)(Item207)(Item208)(Item209)(Item210)(Item211)(Item212)(Item213)(Item214)(Item215)(Item216)(Item217)(Item218)(Item219)(Item220)(Item221)(Item222)(Item223)(Item224)(Item225)(Item226)(Item227)(Item228)(Item229))
 
 }  // namespace enumtest
 
@@ -99,10 +70,18 @@ TEST(Enums, TolerantParse) {
     const char* text;
     std::optional<Material> value;
   } cases[] = {
-      {" metal ", Material::Metal}, {"GLASS", Material::Glass}, {"\tRubber\n", Material::Rubber},
-      {"1", Material::Metal},       {" 3 ", Material::Rubber},  {"+2", Material::Glass},
-      {"4", std::nullopt},          {"-1", std::nullopt},       {"1.0", std::nullopt},
-      {"", std::nullopt},           {"   ", std::nullopt},      {"Met al", std::nullopt},
+      {" metal ", Material::Metal},
+      {"GLASS", Material::Glass},
+      {"\tRubber\n", Material::Rubber},
+      {"1", Material::Metal},
+      {" 3 ", Material::Rubber},
+      {"+2", Material::Glass},
+      {"4", std::nullopt},
+      {"-1", std::nullopt},
+      {"1.0", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"Met al", std::nullopt},
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(enumParse<Material>(c.text), c.value) << "'" << c.text << "'";
@@ -168,7 +147,12 @@ TEST(Enums, TwoHundredThirtyValues) {
   for (int i = 0; i < 230; ++i) {
     const ObjectID id = values[static_cast<std::size_t>(i)];
     ASSERT_EQ(static_cast<int>(id), i);
-    const std::string name = i == 35 ? std::string("None") : "Item" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i);
+    const std::string name = i == 35 ? std::string("None")
+                                     : "Item" +
+                                           std::string(i < 10    ? "00"
+                                                       : i < 100 ? "0"
+                                                                 : "") +
+                                           std::to_string(i);
     ASSERT_EQ(enumName(id), name);
     ASSERT_EQ(enumFromName<ObjectID>(name), id);
     ASSERT_EQ(enumParse<ObjectID>(" " + engine::toLower(name) + " "), id);

@@ -58,7 +58,7 @@ TEST(Bounds, RayIntersection) {
   ASSERT_TRUE(b.intersectRay(Ray(Vec3(0, 0, -5), Vec3(0, 0, 1)), d));
   EXPECT_FLOAT_EQ(d, 4.0f);
   ASSERT_TRUE(b.intersectRay(Ray(Vec3(0.5f, 0, 0), Vec3(1, 1, 0)), d));
-  EXPECT_EQ(d, 0.0f);  // starts inside
+  EXPECT_EQ(d, 0.0f);                                                    // starts inside
   EXPECT_FALSE(b.intersectRay(Ray(Vec3(0, 0, -5), Vec3(0, 0, -1)), d));  // points away
   EXPECT_FALSE(b.intersectRay(Ray(Vec3(0, 3, -5), Vec3(0, 0, 1)), d));   // parallel, outside slab
   ASSERT_TRUE(b.intersectRay(Ray(Vec3(-5, -5, 0), Vec3(1, 1, 0)), d));
@@ -108,7 +108,7 @@ TEST(Plane, RayEntryDistance) {
   EXPECT_FLOAT_EQ(enter, 4.0f);
   EXPECT_FALSE(p.raycast(Ray(Vec3(0, 0, -5), Vec3(0, 0, -1)), enter));  // behind
   EXPECT_FLOAT_EQ(enter, -5.0f);
-  EXPECT_FALSE(p.raycast(Ray(Vec3(0, 0, -5), Vec3(1, 0, 0)), enter));   // parallel
+  EXPECT_FALSE(p.raycast(Ray(Vec3(0, 0, -5), Vec3(1, 0, 0)), enter));  // parallel
   EXPECT_EQ(enter, 0.0f);
   // Slanted: the distance is along the ray, so the hit point lies on the plane.
   const Ray slant(Vec3(0, 0, -2), Vec3(1, 0, 1));

@@ -14,8 +14,8 @@ constexpr float kTol = 1e-5f;
 
 ::testing::AssertionResult vecNear(const Vec3& a, const Vec3& b, float tol = kTol) {
   if (glm::length(a - b) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                       << b.y << ", " << b.z << ")";
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
 }
 
 // Independent composition with glm's radian angle-axis: z first, then x, then y.
@@ -35,9 +35,7 @@ TEST(Euler, AxisDirectionsFollowTheRightHandRule) {
       {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // about y: +z toward +x
       {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // about z: +x toward +y
       {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // about x: +y toward +z, so forward tilts down
-      {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-      {{0, -90, 0}, {1, 0, 0}, {0, 0, 1}},
-      {{0, -90, 0}, {0, 0, 1}, {-1, 0, 0}},
+      {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, -90, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -90, 0}, {0, 0, 1}, {-1, 0, 0}},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(vecNear(euler(c.euler) * c.in, c.out)) << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z;
@@ -59,14 +57,10 @@ TEST(Euler, ReadBackTable) {
   struct Case {
     Vec3 in, out;
   } cases[] = {
-      {{0, -270, 0}, {0, 90, 0}},
-      {{-87.5f, 90, 0}, {272.5f, 90, 0}},
-      {{345, 0, 0}, {345, 0, 0}},
-      {{10, 20, 30}, {10, 20, 30}},
-      {{-10, -20, -30}, {350, 340, 330}},
-      {{0, 0, 0}, {0, 0, 0}},
-      {{0, 720 + 45, 0}, {0, 45, 0}},
-      {{0, 180, 0}, {0, 180, 0}},
+      {{0, -270, 0}, {0, 90, 0}},         {{-87.5f, 90, 0}, {272.5f, 90, 0}},
+      {{345, 0, 0}, {345, 0, 0}},         {{10, 20, 30}, {10, 20, 30}},
+      {{-10, -20, -30}, {350, 340, 330}}, {{0, 0, 0}, {0, 0, 0}},
+      {{0, 720 + 45, 0}, {0, 45, 0}},     {{0, 180, 0}, {0, 180, 0}},
       {{0, 0, -0.00001f}, {0, 0, 0}},  // within 1e-4 of 360 reads 0
       {{0, 359.99995f, 0}, {0, 0, 0}},
   };
@@ -136,9 +130,8 @@ TEST(Euler, NonUnitQuaternionReadsLikeItsNormal) {
 }
 
 TEST(WrapAngle, MapsOntoMinus180To180) {
-  const float cases[][2] = {{0, 0},      {90, 90},      {180, 180}, {180.5f, -179.5f}, {270, -90},
-                            {359, -1},   {360, 0},      {-270, 90}, {-180, 180},       {730, 10},
-                            {-90, -90}, {-360, 0}};
+  const float cases[][2] = {{0, 0},   {90, 90},   {180, 180},  {180.5f, -179.5f}, {270, -90}, {359, -1},
+                            {360, 0}, {-270, 90}, {-180, 180}, {730, 10},         {-90, -90}, {-360, 0}};
   for (const auto& c : cases) EXPECT_NEAR(wrapAngle(c[0]), c[1], 1e-4f) << c[0];
 }
 
@@ -281,8 +274,8 @@ TEST(Scalars, LerpIsClamped) {
 TEST(Scalars, AngleLerpGoesTheShortWay) {
   const float cases[][4] = {
       // a, b, t, expected (mod 360)
-      {350, 10, 0.5f, 0}, {10, 350, 0.5f, 0}, {0, 270, 0.5f, -45}, {0, 90, 2.0f, 90}, {-170, 170, 0.5f, 180},
-      {720, 30, 1.0f, 30},
+      {350, 10, 0.5f, 0}, {10, 350, 0.5f, 0},     {0, 270, 0.5f, -45},
+      {0, 90, 2.0f, 90},  {-170, 170, 0.5f, 180}, {720, 30, 1.0f, 30},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(deltaAngle(lerpAngle(c[0], c[1], c[2]), c[3]), 0.0f, 1e-3f) << c[0] << "->" << c[1];
@@ -319,9 +312,10 @@ TEST(Rounding, HalfToEvenAndAwayFromZero) {
   struct Case {
     float v, even, away;
   } cases[] = {
-      {0.5f, 0, 1},   {1.5f, 2, 2},    {2.5f, 2, 3},       {3.5f, 4, 4},       {-0.5f, 0, -1},
-      {-1.5f, -2, -2}, {-2.5f, -2, -3}, {2.4f, 2, 2},       {2.6f, 3, 3},       {-2.6f, -3, -3},
-      {0.49999997f, 0, 0}, {8388609.0f, 8388609.0f, 8388609.0f}, {7, 7, 7},
+      {0.5f, 0, 1},   {1.5f, 2, 2},    {2.5f, 2, 3},        {3.5f, 4, 4},
+      {-0.5f, 0, -1}, {-1.5f, -2, -2}, {-2.5f, -2, -3},     {2.4f, 2, 2},
+      {2.6f, 3, 3},   {-2.6f, -3, -3}, {0.49999997f, 0, 0}, {8388609.0f, 8388609.0f, 8388609.0f},
+      {7, 7, 7},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(roundHalfEven(c.v), c.even) << c.v;

@@ -158,8 +158,8 @@ TEST_F(HookLog, InstantiateRunsCreatedThenEnabledInPreOrder) {
   EXPECT_TRUE(log.empty()) << "nothing runs in storage";
 
   scene.instantiate(*proto);
-  EXPECT_EQ(log, (std::vector<std::string>{"r:create", "m1:create", "m2:create", "l:create", "r:enable",
-                                           "m1:enable", "m2:enable", "l:enable"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"r:create", "m1:create", "m2:create", "l:create", "r:enable", "m1:enable",
+                                           "m2:enable", "l:enable"}));
   log.clear();
   scene.frame(0.03f);
   ASSERT_GE(log.size(), 5u);

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "engine/core/json.hpp"
-#include "engine/core/tests/comma_locale.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/tests/comma_locale.hpp"
 #include "engine/core/text.hpp"
 
 using namespace engine;
@@ -110,11 +110,23 @@ TEST_F(TextLocale, ParseFloatAcceptsTheInvariantForm) {
     const char* text;
     float v;
   } ok[] = {
-      {"1.5", 1.5f},   {" 2.25 ", 2.25f}, {"+3", 3.0f},      {"-0.5", -0.5f}, {"1e3", 1000.0f},
-      {".5", 0.5f},    {"5.", 5.0f},      {"1E-2", 0.01f},   {"\t7\n", 7.0f}, {"-2147483648", -2147483648.0f},
-      {"0.1", 0.1f},   {"1e39", std::numeric_limits<float>::infinity()},
-      {"-1e39", -std::numeric_limits<float>::infinity()},    {"1e-50", 0.0f}, {"1e400", std::numeric_limits<float>::infinity()},
-      {"Infinity", std::numeric_limits<float>::infinity()}, {"-infinity", -std::numeric_limits<float>::infinity()},
+      {"1.5", 1.5f},
+      {" 2.25 ", 2.25f},
+      {"+3", 3.0f},
+      {"-0.5", -0.5f},
+      {"1e3", 1000.0f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {"1E-2", 0.01f},
+      {"\t7\n", 7.0f},
+      {"-2147483648", -2147483648.0f},
+      {"0.1", 0.1f},
+      {"1e39", std::numeric_limits<float>::infinity()},
+      {"-1e39", -std::numeric_limits<float>::infinity()},
+      {"1e-50", 0.0f},
+      {"1e400", std::numeric_limits<float>::infinity()},
+      {"Infinity", std::numeric_limits<float>::infinity()},
+      {"-infinity", -std::numeric_limits<float>::infinity()},
   };
   for (const auto& c : ok) {
     const auto v = parseFloat(c.text);
@@ -209,7 +221,8 @@ TEST_F(JsonLocale, FloatsUseTheShortest32BitForm) {
 }
 
 TEST_F(JsonLocale, KeysKeepTheirOrderAndLayoutMatchesNlohmann) {
-  const std::string text = R"({"zeta":1,"alpha":[true,false,null],"mid":{"x":"y","e":{},"a":[]},"n":-5,"u":18446744073709551615})";
+  const std::string text =
+      R"({"zeta":1,"alpha":[true,false,null],"mid":{"x":"y","e":{},"a":[]},"n":-5,"u":18446744073709551615})";
   const auto j = parseJson(text);
   ASSERT_TRUE(j);
   EXPECT_EQ(dumpJson(*j), text);
@@ -219,7 +232,7 @@ TEST_F(JsonLocale, KeysKeepTheirOrderAndLayoutMatchesNlohmann) {
 
 TEST_F(JsonLocale, StringsAreUtf8WithoutBom) {
   const std::string samples[] = {
-      "plain", "quote \" backslash \\ slash /", "tab\tnew\nline\rcr\bbs\fff", std::string("nul\0x", 5),
+      "plain",        "quote \" backslash \\ slash /",        "tab\tnew\nline\rcr\bbs\fff", std::string("nul\0x", 5),
       "\x01\x1f\x7f", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",  // ä € emoji
   };
   for (const std::string& s : samples) {
@@ -230,7 +243,10 @@ TEST_F(JsonLocale, StringsAreUtf8WithoutBom) {
   EXPECT_NE(out.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(out, "{\"k\":\"\xC3\xA4\"}");
   // Broken UTF-8 is replaced, never thrown.
-  EXPECT_EQ(dumpJson(Json("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(dumpJson(Json("a\xFF"
+                          "b")),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
   EXPECT_EQ(dumpJson(Json("\xC3")), "\"\xEF\xBF\xBD\"");
   EXPECT_EQ(dumpJson(Json("\xED\xA0\x80")), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");  // surrogate
 }

@@ -95,10 +95,8 @@ TEST(Time, AClockStartedNearTwoToTheTwentySecondsStillFiresShortTimersOnTime) {
        [](Scene& s, Owner&, int& firedAt, const int& frame) {
          s.tweens().delayedCall(0.02f, [&firedAt, &frame] { firedAt = frame; });
        }},
-      {"real-time call",
-       [](Scene& s, Owner&, int& firedAt, const int& frame) {
-         s.afterRealSeconds(0.02, [&firedAt, &frame] { firedAt = frame; });
-       }},
+      {"real-time call", [](Scene& s, Owner&, int& firedAt,
+                            const int& frame) { s.afterRealSeconds(0.02, [&firedAt, &frame] { firedAt = frame; }); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,10 +27,9 @@ float dist(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
 struct Calls {
   int start = 0, update = 0, step = 0, complete = 0;
   void hook(TweenHandle& h) {
-    h.onStart([this] { ++start; })
-        .onUpdate([this] { ++update; })
-        .onStepComplete([this] { ++step; })
-        .onComplete([this] { ++complete; });
+    h.onStart([this] { ++start; }).onUpdate([this] { ++update; }).onStepComplete([this] { ++step; }).onComplete([this] {
+      ++complete;
+    });
   }
   int total() const { return start + update + step + complete; }
 };
@@ -45,12 +44,11 @@ TEST(Ease, CurvesHitTheirKnownValues) {
     Ease e;
     float t, v;
   };
-  for (Case c : {Case{Ease::Linear, 0.3f, 0.3f}, Case{Ease::InSine, 0.5f, 1.0f - s45},
-                 Case{Ease::OutSine, 0.5f, s45}, Case{Ease::InOutSine, 0.25f, 0.5f * (1.0f - s45)},
-                 Case{Ease::InOutSine, 0.5f, 0.5f}, Case{Ease::InQuad, 0.5f, 0.25f},
-                 Case{Ease::OutQuad, 0.5f, 0.75f}, Case{Ease::InOutQuad, 0.25f, 0.125f},
-                 Case{Ease::InOutQuad, 0.75f, 0.875f}, Case{Ease::InCubic, 0.5f, 0.125f},
-                 Case{Ease::OutCubic, 0.5f, 0.875f}}) {
+  for (Case c :
+       {Case{Ease::Linear, 0.3f, 0.3f}, Case{Ease::InSine, 0.5f, 1.0f - s45}, Case{Ease::OutSine, 0.5f, s45},
+        Case{Ease::InOutSine, 0.25f, 0.5f * (1.0f - s45)}, Case{Ease::InOutSine, 0.5f, 0.5f},
+        Case{Ease::InQuad, 0.5f, 0.25f}, Case{Ease::OutQuad, 0.5f, 0.75f}, Case{Ease::InOutQuad, 0.25f, 0.125f},
+        Case{Ease::InOutQuad, 0.75f, 0.875f}, Case{Ease::InCubic, 0.5f, 0.125f}, Case{Ease::OutCubic, 0.5f, 0.875f}}) {
     EXPECT_NEAR(easeValue(c.e, c.t), c.v, 1e-5f) << enumName(c.e) << " at " << c.t;
   }
   for (Ease e : enumValues<Ease>()) {
@@ -185,7 +183,8 @@ TEST(Tween, CountedRepeatsFireEveryStepThenComplete) {
   Tweens& tw = s.tweens();
   int calls = 0;
   Calls c;
-  TweenHandle h = tw.repeating(0.1f, [&] { ++calls; }, 3);
+  TweenHandle h = tw.repeating(
+      0.1f, [&] { ++calls; }, 3);
   c.hook(h);
   run(tw, 29, 0.01f);
   EXPECT_EQ(calls, 2);
@@ -346,8 +345,7 @@ TEST(Tween, InfiniteYoyoNeverCompletes) {
   Transform& t = s.createObject("arm")->transform();
   t.setLocalPosition(Vec3(0, 1, 0));
   Calls c;
-  TweenHandle h =
-      s.tweens().moveLocal(t, Vec3(0, 2, 0), 0.15f).ease(Ease::InOutSine).loops(-1, LoopType::Yoyo);
+  TweenHandle h = s.tweens().moveLocal(t, Vec3(0, 2, 0), 0.15f).ease(Ease::InOutSine).loops(-1, LoopType::Yoyo);
   c.hook(h);
   float lo = 10, hi = -10;
   for (int i = 0; i < 310; ++i) {
@@ -509,12 +507,14 @@ TEST(Tween, KillInsideOwnCallbackFinishesThatCallbackOnly) {
   Calls cs, co;
   bool finished = false;
   int actions = 0;
-  self = tw.repeating(0.01f, [&] { ++actions; }, 3).onUpdate([&] {
-    ++cs.update;
-    self.kill();
-    other.kill();
-    finished = true;  // still runs after the kill
-  });
+  self = tw.repeating(
+               0.01f, [&] { ++actions; }, 3)
+             .onUpdate([&] {
+               ++cs.update;
+               self.kill();
+               other.kill();
+               finished = true;  // still runs after the kill
+             });
   self.onStepComplete([&] { ++cs.step; }).onComplete([&] { ++cs.complete; });
   other = tw.value(0, 1, 0.01f, [](float) {});
   co.hook(other);
@@ -795,10 +795,11 @@ TEST(TweenPath, SetterTargetGetsEveryPoseUntilKilled) {
   std::vector<PathPose> poses;
   PathOptions o;
   o.orient = true;
-  TweenHandle h = s.tweens()
-                      .path(Vec3(0, 0, 0), {Vec3(0, 3, 0), Vec3(0, 6, 0)}, 0.75f,
-                            [&](const PathPose& p) { poses.push_back(p); }, o)
-                      .target(body);
+  TweenHandle h =
+      s.tweens()
+          .path(
+              Vec3(0, 0, 0), {Vec3(0, 3, 0), Vec3(0, 6, 0)}, 0.75f, [&](const PathPose& p) { poses.push_back(p); }, o)
+          .target(body);
   run(s.tweens(), 30, 0.01f);
   ASSERT_EQ(poses.size(), 30u);
   EXPECT_NEAR(poses.back().position.y, 6.0f * 0.3f / 0.75f, 1e-3f);
@@ -821,13 +822,10 @@ TEST(TweenSequence, AppendJoinIntervalAndCallbackRunInOrder) {
   auto j = tw.value(0, 1, 0.5f, [&](float x) { v = x; }).onComplete([&] { log.push_back("j"); });
   auto b = tw.moveLocal(t, Vec3(1, 1, 0), 1.0f).onStart([&] { log.push_back("b start"); });
   b.onComplete([&] { log.push_back("b"); });
-  Sequence seq = tw.sequence()
-                     .append(a)
-                     .join(j)
-                     .interval(0.5f)
-                     .callback([&] { log.push_back("call"); })
-                     .append(b)
-                     .onComplete([&] { log.push_back("seq"); });
+  Sequence seq =
+      tw.sequence().append(a).join(j).interval(0.5f).callback([&] { log.push_back("call"); }).append(b).onComplete([&] {
+        log.push_back("seq");
+      });
   (void)seq;
   run(tw, 50, 0.01f);
   EXPECT_NEAR(t.localPosition().x, 0.5f, 1e-4f);

@@ -150,7 +150,7 @@ struct ExplosionCase {
   float distance;  // centre to the body's surface
   float radius;
   float up;
-  float expectSpeed;  // impulse 100 on 1 kg
+  float expectSpeed;     // impulse 100 on 1 kg
   float maxAngleFromUp;  // < 0: not checked
 };
 
@@ -211,8 +211,8 @@ TEST_F(Body, FreezeFlags88HoldThroughRandomPushes) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-20.0f, 20.0f);
   for (int i = 0; i < 250; ++i) {
-    r->addForceAtPosition(Vec3(u(rng), u(rng), u(rng)), o->transform().position() + Vec3(u(rng), u(rng), u(rng)) * 0.02f,
-                          ForceMode::Impulse);
+    r->addForceAtPosition(Vec3(u(rng), u(rng), u(rng)),
+                          o->transform().position() + Vec3(u(rng), u(rng), u(rng)) * 0.02f, ForceMode::Impulse);
     step();
     ASSERT_NEAR(o->transform().position().z, 0.0f, 1e-4f);
     Vec3 up = o->transform().rotation() * Vec3(0, 1, 0);
@@ -325,7 +325,7 @@ TEST_F(Body, KinematicBodyFollowsItsObjectAndPushes) {
     step();
   }
   EXPECT_NEAR(pusher->transform().position().x, 0.5f, 1e-4f);  // exactly where it was put
-  EXPECT_GT(target->transform().position().x, 1.2f);          // and it pushed the box along
+  EXPECT_GT(target->transform().position().x, 1.2f);           // and it pushed the box along
 }
 
 TEST_F(Body, MovePositionKinematicUsesImpliedVelocityDynamicKeepsVelocity) {

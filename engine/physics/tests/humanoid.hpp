@@ -35,10 +35,28 @@ inline const std::vector<BodyPartDesc>& humanParts() {
       {"ArmLeft", "UpperBody", {0, 0.275f, -0.3f}, {0.15f, 0.45f, 0.15f}, 0.5f, {0, 0.225f, 0}, -150, 150, 0.3f, 0.5f},
       {"HandLeft", "ArmLeft", {0, -0.1f, -0.3f}, {0.12f, 0.3f, 0.12f}, 0.3f, {0, 0.15f, 0}, -90, 10, 0.3f, 0.5f},
       {"UpperLegRight", "LowerBody", {0, -0.7f, 0.12f}, {0.18f, 0.5f, 0.18f}, 1.0f, {0, 0.25f, 0}, -90, 30, 0.5f, 0.5f},
-      {"LowerLegRight", "UpperLegRight", {0, -1.15f, 0.12f}, {0.16f, 0.4f, 0.16f}, 0.8f, {0, 0.2f, 0}, -120, 5, 1.0f, 1.0f},
+      {"LowerLegRight",
+       "UpperLegRight",
+       {0, -1.15f, 0.12f},
+       {0.16f, 0.4f, 0.16f},
+       0.8f,
+       {0, 0.2f, 0},
+       -120,
+       5,
+       1.0f,
+       1.0f},
       {"FootRight", "LowerLegRight", {0, -1.4f, 0.12f}, {0.3f, 0.1f, 0.2f}, 0.4f, {0, 0.05f, 0}, -30, 30, 1.0f, 1.0f},
       {"UpperLegLeft", "LowerBody", {0, -0.7f, -0.12f}, {0.18f, 0.5f, 0.18f}, 1.0f, {0, 0.25f, 0}, -90, 30, 0.5f, 0.5f},
-      {"LowerLegLeft", "UpperLegLeft", {0, -1.15f, -0.12f}, {0.16f, 0.4f, 0.16f}, 0.8f, {0, 0.2f, 0}, -120, 5, 1.0f, 1.0f},
+      {"LowerLegLeft",
+       "UpperLegLeft",
+       {0, -1.15f, -0.12f},
+       {0.16f, 0.4f, 0.16f},
+       0.8f,
+       {0, 0.2f, 0},
+       -120,
+       5,
+       1.0f,
+       1.0f},
       {"FootLeft", "LowerLegLeft", {0, -1.4f, -0.12f}, {0.3f, 0.1f, 0.2f}, 0.4f, {0, 0.05f, 0}, -30, 30, 1.0f, 1.0f},
   };
   return parts;
@@ -52,8 +70,8 @@ inline Json humanTemplate(int humanLayer, float scale) {
   root["name"] = "Figure";
   root["scale"] = {scale, scale, scale};
   root["layer"] = humanLayer;
-  root["components"] = Json::array({Json{{"type", "RigidBody"}, {"mass", 1.0f}, {"constraints", 88}},
-                                    Json{{"type", "Balancer"}}});
+  root["components"] =
+      Json::array({Json{{"type", "RigidBody"}, {"mass", 1.0f}, {"constraints", 88}}, Json{{"type", "Balancer"}}});
   Json children = Json::array();
   for (const BodyPartDesc& p : humanParts()) {
     Json part;

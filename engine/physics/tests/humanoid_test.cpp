@@ -64,12 +64,12 @@ TEST_F(Humans, ALoweredBreakForceTearsUnderTheBodysOwnWeight) {
   GameObject* arm = h->findChild("ArmRight");
   auto* counter = arm->addComponent<BreakCounter>();
   seconds(1.0f);
-  EXPECT_EQ(counter->calls, 0);  // full strength holds
+  EXPECT_EQ(counter->calls, 0);                                 // full strength holds
   arm->getComponent<ConfigurableJoint>()->setBreakForce(2.0f);  // below the arm and hand's weight
   seconds(1.0f);
   EXPECT_EQ(counter->calls, 1);
   EXPECT_EQ(arm->getComponent<ConfigurableJoint>(), nullptr);
-  EXPECT_GT(glm::length(pos(h, "ArmRight") - pos(h, "UpperBody")), 0.6f);  // it fell away
+  EXPECT_GT(glm::length(pos(h, "ArmRight") - pos(h, "UpperBody")), 0.6f);            // it fell away
   EXPECT_NE(h->findChild("HandRight")->getComponent<ConfigurableJoint>(), nullptr);  // the hand stays on
 }
 

@@ -61,8 +61,8 @@ TEST_F(Joints, SetTargetRotationLocalSettlesAtTheTarget) {
   } frames[] = {{{1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 0}}, {{0, 1, 0}, {0, 0, -1}}};
   for (const Frame& f : frames) {
     for (const Vec3& e : targets) {
-      SCOPED_TRACE(testing::Message() << "axis " << f.axis.x << f.axis.y << f.axis.z << " target " << e.x << ","
-                                      << e.y << "," << e.z);
+      SCOPED_TRACE(testing::Message() << "axis " << f.axis.x << f.axis.y << f.axis.z << " target " << e.x << "," << e.y
+                                      << "," << e.z);
       Limb l = limb(euler(0, 30, 0), euler(10, 0, 5), f.axis, f.secondary);
       step();
       Quat q0 = l.joint->restRotation();
@@ -159,10 +159,8 @@ TEST_F(Joints, AngularXLimitSettersAreOrderIndependent) {
     float fromLow, fromHigh, toLow, toHigh;
     bool lowFirst;
   };
-  const Case cases[] = {{-20, 20, 30, 60, true},
-                        {-20, 20, 30, 60, false},
-                        {30, 60, -60, -30, true},
-                        {30, 60, -60, -30, false}};
+  const Case cases[] = {
+      {-20, 20, 30, 60, true}, {-20, 20, 30, 60, false}, {30, 60, -60, -30, true}, {30, 60, -60, -30, false}};
   float x = 0.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fromLow << "," << c.fromHigh << " to " << c.toLow << "," << c.toHigh

@@ -41,7 +41,8 @@ TEST_F(Model, ShapesFollowTheAbsoluteWorldScale) {
     const char* name;
     Vec3 scale;
     Vec3 expectHalf;  // world half extents of the bounds
-  } cases[] = {{"uniform", Vec3(2.0f), Vec3(1.0f)}, {"per axis", Vec3(1, 3, 0.5f), Vec3(0.5f, 1.5f, 0.25f)},
+  } cases[] = {{"uniform", Vec3(2.0f), Vec3(1.0f)},
+               {"per axis", Vec3(1, 3, 0.5f), Vec3(0.5f, 1.5f, 0.25f)},
                {"negative", Vec3(-2, 1, 1), Vec3(1.0f, 0.5f, 0.5f)}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

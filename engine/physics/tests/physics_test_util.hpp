@@ -19,7 +19,7 @@ namespace engine::test {
 class Recorder : public Component, public ContactListener {
  public:
   struct Entry {
-    char kind;  // 'E'nter, 'S'tay, 'X' exit; lower case for triggers
+    char kind;           // 'E'nter, 'S'tay, 'X' exit; lower case for triggers
     uint64_t other = 0;  // other collider id (0 when gone)
     Collision collision;
     uint64_t step = 0;

@@ -11,17 +11,17 @@ struct Queries : PhysicsFixture {
   GameObject *wall, *part, *water, *rect, *mech, *arm;
   Queries() {
     ground()->setLayer(testlayers::Floor);
-    wall = box("Wall", Vec3(0, 0.5f, 5), Vec3(1.0f), 0.0f);            // Default, static
-    part = box("Part", Vec3(0, 0.5f, 10), Vec3(1.0f), 1.0f);           // Part, dynamic
+    wall = box("Wall", Vec3(0, 0.5f, 5), Vec3(1.0f), 0.0f);   // Default, static
+    part = box("Part", Vec3(0, 0.5f, 10), Vec3(1.0f), 1.0f);  // Part, dynamic
     part->setLayer(testlayers::Part);
     rb(part)->setKinematic(true);
-    water = box("Pool", Vec3(0, 0.5f, 15), Vec3(1.0f), 0.0f);          // trigger
+    water = box("Pool", Vec3(0, 0.5f, 15), Vec3(1.0f), 0.0f);  // trigger
     water->setLayer(testlayers::Liquid);
     col(water)->setTrigger(true);
-    rect = box("Rect", Vec3(0, 0.5f, 20), Vec3(1.0f), 0.0f);            // selection rectangle
+    rect = box("Rect", Vec3(0, 0.5f, 20), Vec3(1.0f), 0.0f);  // selection rectangle
     rect->setLayer(testlayers::Hidden);
     col(rect)->setTrigger(true);
-    mech = object("Mech", Vec3(0, 0.5f, 25));                            // compound: hit names the child
+    mech = object("Mech", Vec3(0, 0.5f, 25));  // compound: hit names the child
     mech->addComponent<RigidBody>()->setKinematic(true);
     arm = object("Arm", Vec3(0, 0, 0.5f), identityQuat(), mech);
     arm->addComponent<BoxCollider>()->setSize(Vec3(1.0f, 1.0f, 1.0f));
@@ -53,35 +53,51 @@ TEST_F(Queries, FirstHitTable) {
   const Vec3 o(0, 0.5f, 0), z(0, 0, 1);
   const uint32_t all = kAllLayers;
   const CastCase cases[] = {
-      {"ray default mask", Kind::Ray, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.5f},
-      {"ray body parts only", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Part), TriggerPolicy::UseGlobal, "Part", 9.5f},
-      {"ray short of the wall", Kind::Ray, o, z, 4.0f, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, nullptr, 0},
+      {"ray default mask", Kind::Ray, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall",
+       4.5f},
+      {"ray body parts only", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Part), TriggerPolicy::UseGlobal,
+       "Part", 9.5f},
+      {"ray short of the wall", Kind::Ray, o, z, 4.0f, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, nullptr,
+       0},
       {"ray zero direction", Kind::Ray, o, Vec3(0.0f), kInfinity, all, TriggerPolicy::UseGlobal, nullptr, 0},
-      {"ray unnormalised direction", Kind::Ray, o, z * 7.0f, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.5f},
-      {"water hit by policy", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::Collide, "Pool", 14.5f},
-      {"water ignored by policy", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::Ignore, nullptr, 0},
-      {"water hit by global default", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::UseGlobal, "Pool", 14.5f},
-      {"default mask skips the rectangle", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Collide, "Arm", 7.0f},
-      {"rectangle when asked", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, layer::bit(testlayers::Hidden), TriggerPolicy::Collide, "Rect", 1.5f},
-      {"ray starting inside the wall misses it", Kind::Ray, Vec3(0, 0.5f, 5), z, kInfinity, PhysicsLayers::queryMask() & ~layer::bit(testlayers::Liquid), TriggerPolicy::Ignore, "Part", 4.5f},
-      {"sphere", Kind::Sphere, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.5f - 0.12f},
+      {"ray unnormalised direction", Kind::Ray, o, z * 7.0f, kInfinity, PhysicsLayers::queryMask(),
+       TriggerPolicy::UseGlobal, "Wall", 4.5f},
+      {"water hit by policy", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::Collide,
+       "Pool", 14.5f},
+      {"water ignored by policy", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid), TriggerPolicy::Ignore,
+       nullptr, 0},
+      {"water hit by global default", Kind::Ray, o, z, kInfinity, layer::bit(testlayers::Liquid),
+       TriggerPolicy::UseGlobal, "Pool", 14.5f},
+      {"default mask skips the rectangle", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, PhysicsLayers::queryMask(),
+       TriggerPolicy::Collide, "Arm", 7.0f},
+      {"rectangle when asked", Kind::Ray, Vec3(0, 0.5f, 18), z, kInfinity, layer::bit(testlayers::Hidden),
+       TriggerPolicy::Collide, "Rect", 1.5f},
+      {"ray starting inside the wall misses it", Kind::Ray, Vec3(0, 0.5f, 5), z, kInfinity,
+       PhysicsLayers::queryMask() & ~layer::bit(testlayers::Liquid), TriggerPolicy::Ignore, "Part", 4.5f},
+      {"sphere", Kind::Sphere, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall",
+       4.5f - 0.12f},
       {"box", Kind::Box, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.25f},
       {"capsule", Kind::Capsule, o, z, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::UseGlobal, "Wall", 4.4f},
-      {"lift ray down on ground", Kind::Ray, Vec3(3, 5, 0), Vec3(0, -1, 0), 1000.0f, layer::bit(testlayers::Floor), TriggerPolicy::UseGlobal, "Floor", 5.0f},
+      {"lift ray down on ground", Kind::Ray, Vec3(3, 5, 0), Vec3(0, -1, 0), 1000.0f, layer::bit(testlayers::Floor),
+       TriggerPolicy::UseGlobal, "Floor", 5.0f},
   };
   for (const CastCase& c : cases) {
     SCOPED_TRACE(c.name);
     RaycastHit hit;
     bool got = false;
     switch (c.kind) {
-      case Kind::Ray: got = world->raycast(c.origin, c.dir, &hit, c.maxDistance, c.mask, c.policy); break;
-      case Kind::Sphere: got = world->sphereCast(c.origin, 0.12f, c.dir, &hit, c.maxDistance, c.mask, c.policy); break;
+      case Kind::Ray:
+        got = world->raycast(c.origin, c.dir, &hit, c.maxDistance, c.mask, c.policy);
+        break;
+      case Kind::Sphere:
+        got = world->sphereCast(c.origin, 0.12f, c.dir, &hit, c.maxDistance, c.mask, c.policy);
+        break;
       case Kind::Box:
         got = world->boxCast(c.origin, Vec3(0.25f), c.dir, &hit, identityQuat(), c.maxDistance, c.mask, c.policy);
         break;
       case Kind::Capsule:
-        got = world->capsuleCast(c.origin - Vec3(0, 0.2f, 0), c.origin + Vec3(0, 0.2f, 0), 0.1f, c.dir, &hit, c.maxDistance,
-                                 c.mask, c.policy);
+        got = world->capsuleCast(c.origin - Vec3(0, 0.2f, 0), c.origin + Vec3(0, 0.2f, 0), 0.1f, c.dir, &hit,
+                                 c.maxDistance, c.mask, c.policy);
         break;
     }
     if (!c.expect) {
@@ -124,7 +140,8 @@ TEST_F(Queries, AllHitsComeSortedAndStartOverlapsAtDistanceZero) {
   for (size_t i = 1; i < hits.size(); ++i) EXPECT_LE(hits[i - 1].distance, hits[i].distance);
 
   // Starting inside the wall: all-hits reports it at 0, with the normal against the cast.
-  auto inside = world->sphereCastAll(Vec3(0, 0.5f, 5), 0.1f, Vec3(0, 0, 1), 10.0f, PhysicsLayers::queryMask(), TriggerPolicy::Ignore);
+  auto inside = world->sphereCastAll(Vec3(0, 0.5f, 5), 0.1f, Vec3(0, 0, 1), 10.0f, PhysicsLayers::queryMask(),
+                                     TriggerPolicy::Ignore);
   ASSERT_GE(inside.size(), 2u);
   EXPECT_EQ(inside[0].collider, col(wall));
   EXPECT_EQ(inside[0].distance, 0.0f);
@@ -158,7 +175,8 @@ TEST_F(Queries, OverlapsUseMasksAndTheTriggerPolicy) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<std::string> got;
-    for (Collider* c : world->overlapSphere(Vec3(0, 1.2f, 15), 1.0f, r.mask, r.policy)) got.push_back(c->gameObject().name());
+    for (Collider* c : world->overlapSphere(Vec3(0, 1.2f, 15), 1.0f, r.mask, r.policy))
+      got.push_back(c->gameObject().name());
     EXPECT_EQ(got, r.expect);
   }
   auto boxes = world->overlapBox(Vec3(0, 0.5f, 7.5f), Vec3(0.1f, 0.1f, 3.0f), identityQuat(), kAllLayers);
@@ -177,10 +195,12 @@ TEST_F(Queries, DisabledInactiveAndDeadCollidersAreNeverReported) {
   ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit));
   EXPECT_EQ(hit.collider, col(part));
   part->setActive(false);
-  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(),
+                             TriggerPolicy::Ignore));
   EXPECT_EQ(hit.collider, col(arm));
   scene.destroy(mech);  // dead at once, even before the end of the frame
-  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
+  EXPECT_FALSE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(),
+                              TriggerPolicy::Ignore));
 }
 
 TEST_F(Queries, TeleportsAndLayerChangesReachQueriesAtOnce) {
@@ -189,7 +209,8 @@ TEST_F(Queries, TeleportsAndLayerChangesReachQueriesAtOnce) {
   ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit));
   EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
   wall->setLayer(testlayers::Hidden);
-  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(), TriggerPolicy::Ignore));
+  ASSERT_TRUE(world->raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), &hit, kInfinity, PhysicsLayers::queryMask(),
+                             TriggerPolicy::Ignore));
   EXPECT_EQ(hit.collider, col(part));
 }
 
@@ -264,15 +285,13 @@ TEST(QueryScan, AQueryRightAfterEachKindOfChangeSeesIt) {
        [&](ScanRig& r) { return near(r.rayAt(5), 9.0f); }},
       {"scaled", [](ScanRig& r) { r.wall->transform().setLocalScale(Vec3(3)); },
        [&](ScanRig& r) { return near(r.rayAt(0), 3.5f); }},
-      {"re-parented under a body",
-       [](ScanRig& r) { r.held->setParent(r.body); },
+      {"re-parented under a body", [](ScanRig& r) { r.held->setParent(r.body); },
        [&](ScanRig& r) {
          RaycastHit h;
          return near(r.rayAt(5, kAllLayers, &h), 4.5f) && h.collider == r.held->getComponent<Collider>() &&
                 h.body == r.body->getComponent<RigidBody>();
        }},
-      {"layer", [](ScanRig& r) { r.wall->setLayer(5); },
-       [&](ScanRig& r) { return r.rayAt(0, ~layer::bit(5)) < 0.0f; }},
+      {"layer", [](ScanRig& r) { r.wall->setLayer(5); }, [&](ScanRig& r) { return r.rayAt(0, ~layer::bit(5)) < 0.0f; }},
       {"deactivated", [](ScanRig& r) { r.holder->setActive(false); }, [&](ScanRig& r) { return r.rayAt(5) < 0.0f; }},
       {"collider size", [](ScanRig& r) { r.wall->getComponent<BoxCollider>()->setSize(Vec3(3)); },
        [&](ScanRig& r) { return near(r.rayAt(0), 3.5f); }},
@@ -316,7 +335,8 @@ TEST(QueryScan, AQueryAfterAnUnrelatedChangeDoesNotRescan) {
       {"re-parent", [](ScanRig& r) { r.looseChild->setParent(nullptr); }},
       {"deactivate", [](ScanRig& r) { r.loose->setActive(false); }},
       {"destroy", [](ScanRig& r) { r.scene.destroy(r.looseChild); }},
-      {"collider moved away", [](ScanRig& r) {
+      {"collider moved away",
+       [](ScanRig& r) {
          // Once moved out, the old parent no longer counts it.
          r.held->setParent(nullptr);
          r.world->syncTransforms();
@@ -347,8 +367,8 @@ TEST(QueryScan, AfterAStepQueriesSeeWhereBodiesWent) {
   auto sees = [&](GameObject* o) {
     Vec3 at = o->transform().position();
     RaycastHit h;
-    return r.world->raycast(at + Vec3(0, 3, 0), Vec3(0, -1, 0), &h, 10.0f) && h.collider == o->getComponent<Collider>() &&
-           std::fabs(h.point.y - (at.y + 0.5f)) < 1e-3f;
+    return r.world->raycast(at + Vec3(0, 3, 0), Vec3(0, -1, 0), &h, 10.0f) &&
+           h.collider == o->getComponent<Collider>() && std::fabs(h.point.y - (at.y + 0.5f)) < 1e-3f;
   };
   ASSERT_LT(faller->transform().position().y, 4.9f);
   // Only written bodies moved near the faller, but the rider moved unwritten: one scan.

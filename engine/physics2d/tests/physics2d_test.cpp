@@ -6,8 +6,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/physics2d/physics2d.hpp"
 #include "engine/physics/tests/test_layers.hpp"
+#include "engine/physics2d/physics2d.hpp"
 
 namespace engine {
 namespace {
@@ -26,7 +26,9 @@ class Listener : public Component, public ContactListener2D, public JointBreakLi
     log.push_back({'S', c.otherCollider ? c.otherCollider->id() : 0});
     last = c;
   }
-  void onCollisionExit2D(const Collision2D& c) override { log.push_back({'X', c.otherCollider ? c.otherCollider->id() : 0}); }
+  void onCollisionExit2D(const Collision2D& c) override {
+    log.push_back({'X', c.otherCollider ? c.otherCollider->id() : 0});
+  }
   void onTriggerEnter2D(Collider2D& c) override { log.push_back({'e', c.id()}); }
   void onTriggerExit2D(Collider2D& c) override { log.push_back({'x', c.id()}); }
   void onJointBreak2D(float f, Joint2D*) override {

@@ -21,9 +21,7 @@ class Recorder : public AdListener {
   void onLoadFailed(AdFormat f, const std::string& unit, const AdError& e) override {
     add("loadFailed " + key(f, unit) + " " + e.name);
   }
-  void onDisplayed(AdFormat f, const AdInfo& i) override {
-    add("displayed " + key(f, i.unit) + " " + i.placement);
-  }
+  void onDisplayed(AdFormat f, const AdInfo& i) override { add("displayed " + key(f, i.unit) + " " + i.placement); }
   void onDisplayFailed(AdFormat f, const AdInfo& i, const AdError& e) override {
     add("displayFailed " + key(f, i.unit) + " " + e.name);
   }
@@ -43,9 +41,7 @@ class Recorder : public AdListener {
   bool offThread = false;
 
  private:
-  static std::string key(AdFormat f, const std::string& unit) {
-    return std::string(adFormatName(f)) + " " + unit;
-  }
+  static std::string key(AdFormat f, const std::string& unit) { return std::string(adFormatName(f)) + " " + unit; }
   void add(std::string e) {
     if (std::this_thread::get_id() != mainThread_) offThread = true;
     events.push_back(std::move(e));
@@ -135,10 +131,8 @@ TEST_F(LocalAdvertsTest, InterstitialLifeCycleEachEventOnce) {
   run(ads, 1.0);
   EXPECT_FALSE(ads.isShowing());
   EXPECT_FALSE(presenter.showing());
-  EXPECT_EQ(rec.events,
-            (std::vector<std::string>{"initialised", "loaded INTER inter",
-                                      "displayed INTER inter General", "revenue INTER inter",
-                                      "hidden INTER inter"}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"initialised", "loaded INTER inter", "displayed INTER inter General",
+                                                  "revenue INTER inter", "hidden INTER inter"}));
   EXPECT_FALSE(rec.offThread);
   ASSERT_EQ(rec.revenues.size(), 1u);
   EXPECT_EQ(rec.revenues[0].revenue, 0.25);
@@ -182,9 +176,8 @@ TEST_F(LocalAdvertsTest, RewardedGivesRewardBeforeHiddenAndReportsClicks) {
   run(ads, 0.1);
   presenter.tapClose();
   run(ads, 0.1);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"displayed REWARDED rv General",
-                                                  "revenue REWARDED rv", "clicked REWARDED rv",
-                                                  "reward rv coins 5", "hidden REWARDED rv"}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"displayed REWARDED rv General", "revenue REWARDED rv",
+                                                  "clicked REWARDED rv", "reward rv coins 5", "hidden REWARDED rv"}));
 }
 
 TEST_F(LocalAdvertsTest, FailuresCarryTheirCodes) {
@@ -201,10 +194,9 @@ TEST_F(LocalAdvertsTest, FailuresCarryTheirCodes) {
   run(ads, 0.3);
   ads.show(AdFormat::Rewarded, "rv");  // one full-screen advert at a time
   run(ads, 0.05);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{
-                            "displayFailed INTER other AD_NOT_READY",
-                            "displayed INTER inter ", "revenue INTER inter", "loaded REWARDED rv",
-                            "displayFailed REWARDED rv ALREADY_SHOWING"}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"displayFailed INTER other AD_NOT_READY", "displayed INTER inter ",
+                                                  "revenue INTER inter", "loaded REWARDED rv",
+                                                  "displayFailed REWARDED rv ALREADY_SHOWING"}));
   // Refused while another shows: it stays ready for later.
   EXPECT_TRUE(ads.isReady(AdFormat::Rewarded, "rv"));
 }
@@ -258,15 +250,13 @@ TEST(ScriptedAdverts, RetryWithGrowingDelayUntilLoaded) {
       ads.load(AdFormat::Interstitial, "inter");
     }
   }
-  EXPECT_EQ(game.events, (std::vector<std::string>{"initialised",
-                                                   "loadFailed INTER inter NO_FILL",
-                                                   "loadFailed INTER inter NO_NETWORK",
-                                                   "loaded INTER inter"}));
+  EXPECT_EQ(game.events, (std::vector<std::string>{"initialised", "loadFailed INTER inter NO_FILL",
+                                                   "loadFailed INTER inter NO_NETWORK", "loaded INTER inter"}));
   ASSERT_EQ(game.times.size(), 4u);
   EXPECT_NEAR(game.times[2] - game.times[1], 2.0 + 0.1, 0.11);
   EXPECT_NEAR(game.times[3] - game.times[2], 4.0 + 0.2, 0.11);
-  EXPECT_EQ(ads.calls(), (std::vector<std::string>{"initialise", "load INTER inter",
-                                                   "load INTER inter", "load INTER inter"}));
+  EXPECT_EQ(ads.calls(),
+            (std::vector<std::string>{"initialise", "load INTER inter", "load INTER inter", "load INTER inter"}));
 }
 
 TEST(ScriptedAdverts, ScriptsReadinessShowFailuresAndRevenue) {
@@ -289,10 +279,9 @@ TEST(ScriptedAdverts, ScriptsReadinessShowFailuresAndRevenue) {
   ASSERT_TRUE(ads.isShowing());
   ads.closeShowing();
   ads.update(0.0);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{
-                            "initialised", "displayFailed INTER inter INTERNAL_ERROR",
-                            "displayed INTER inter General", "revenue INTER inter",
-                            "hidden INTER inter"}));
+  EXPECT_EQ(rec.events,
+            (std::vector<std::string>{"initialised", "displayFailed INTER inter INTERNAL_ERROR",
+                                      "displayed INTER inter General", "revenue INTER inter", "hidden INTER inter"}));
   ASSERT_EQ(rec.revenues.size(), 1u);
   EXPECT_EQ(rec.revenues[0].revenue, 1.75);
   EXPECT_EQ(rec.revenues[0].network, "Scripted");

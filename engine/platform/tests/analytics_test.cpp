@@ -57,8 +57,9 @@ TEST_F(AnalyticsTest, EventsAreJsonLinesWithParametersInOrder) {
   EXPECT_EQ(lines[1]["params"]["ItemId"], "Sword");
   EXPECT_EQ(lines[1]["time"], 13.0);
   EXPECT_EQ(lines[2]["params"]["Category"], "Ünïcode \"q\"\n");
-  EXPECT_TRUE(cap.contains("analytics: ClickItem {\"ItemId\":\"Sword\",\"Zed\":\"last\","
-                           "\"Alpha\":\"after\"}"));
+  EXPECT_TRUE(
+      cap.contains("analytics: ClickItem {\"ItemId\":\"Sword\",\"Zed\":\"last\","
+                   "\"Alpha\":\"after\"}"));
 }
 
 TEST_F(AnalyticsTest, AdImpressionCarriesANumericValue) {
@@ -71,8 +72,8 @@ TEST_F(AnalyticsTest, AdImpressionCarriesANumericValue) {
   const auto& p = lines[0]["params"];
   std::vector<std::string> keys;
   for (auto& [k, v] : p.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name",
-                                            "ad_format", "value", "currency"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name", "ad_format", "value", "currency"}));
   ASSERT_TRUE(p["value"].is_number_float());
   EXPECT_EQ(p["value"].get<double>(), 0.0125);
   EXPECT_EQ(p["ad_source"], "Local");

@@ -75,7 +75,7 @@ TEST_F(CrashReporterTest, EachHandledSignalIsNamed) {
     auto found = files::list(crash::reportFolder(own.path())).value_or(std::vector<fs::path>{});
     ASSERT_EQ(found.size(), 1u) << sig;
     const std::string report = files::readText(found[0]).value_or("");
-    const std::string name = sig == SIGABRT ? "SIGABRT"
+    const std::string name = sig == SIGABRT  ? "SIGABRT"
                              : sig == SIGFPE ? "SIGFPE"
                              : sig == SIGBUS ? "SIGBUS"
                                              : "SIGILL";
@@ -95,8 +95,7 @@ TEST_F(CrashReporterTest, UncaughtExceptionIsReportedOnce) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGABRT);
   const std::string report = onlyReport();
-  EXPECT_NE(report.find("cause: uncaught exception: boom at level 3"), std::string::npos)
-      << report;
+  EXPECT_NE(report.find("cause: uncaught exception: boom at level 3"), std::string::npos) << report;
 }
 
 TEST_F(CrashReporterTest, DisabledReporterWritesNothing) {

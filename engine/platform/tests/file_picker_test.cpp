@@ -63,8 +63,8 @@ TEST(ShortenName, KeepsEndsAndCodePoints) {
 class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"zeta.PNG", "alpha.jpg", "Beta.jpeg", "notes.txt", ".secret.png",
-                          "pics/inner.png", "Docs/readme.txt", "aaa/x.png", ".cache/c.png"})
+    for (const char* f : {"zeta.PNG", "alpha.jpg", "Beta.jpeg", "notes.txt", ".secret.png", "pics/inner.png",
+                          "Docs/readme.txt", "aaa/x.png", ".cache/c.png"})
       ASSERT_TRUE(files::writeText(tmp / f, "x"));
   }
   testing::TempFolder tmp;
@@ -74,8 +74,7 @@ TEST_F(BrowserTest, FoldersFirstThenMatchingFilesCaseInsensitive) {
   FileBrowser b(FileFilter::parse("image/*"), {});
   b.open(tmp.path());
   EXPECT_TRUE(b.message().empty());
-  EXPECT_EQ(names(b), (std::vector<std::string>{"aaa/", "Docs/", "pics/", "alpha.jpg",
-                                                "Beta.jpeg", "zeta.PNG"}));
+  EXPECT_EQ(names(b), (std::vector<std::string>{"aaa/", "Docs/", "pics/", "alpha.jpg", "Beta.jpeg", "zeta.PNG"}));
 }
 
 TEST_F(BrowserTest, EnterUpAndPathOf) {
@@ -145,16 +144,13 @@ TEST_F(PickerTest, CancelAndSecondRequestGiveEmptyPaths) {
   picker.request("image/*", record(first));
   picker.request(".txt", record(second));  // cancels the first
   ASSERT_TRUE(picker.isOpen());
-  EXPECT_EQ(names(*picker.browser()), (std::vector<std::string>{"aaa/", "Docs/", "pics/",
-                                                                "notes.txt"}));
+  EXPECT_EQ(names(*picker.browser()), (std::vector<std::string>{"aaa/", "Docs/", "pics/", "notes.txt"}));
   picker.cancel();
   picker.update();
   EXPECT_EQ(first, std::vector<std::string>{""});
   EXPECT_EQ(second, std::vector<std::string>{""});
   // A request made from inside an answer opens normally.
-  picker.request("image/*", [&](const std::string&) {
-    picker.request(".txt", record(third));
-  });
+  picker.request("image/*", [&](const std::string&) { picker.request(".txt", record(third)); });
   picker.cancel();
   picker.update();
   EXPECT_TRUE(picker.isOpen());

@@ -208,8 +208,7 @@ TEST_F(FilesTest, ListFiltersSortsAndSkipsHiddenAndFolders) {
   all.includeHidden = true;
   all.includeFolders = true;
   EXPECT_EQ(names(files::list(tmp.path(), all).value()),
-            (std::vector<std::string>{".hidden.png", "a.png", "b.PNG", "c.txt", "d.jpeg", "png",
-                                      "sub.png"}));
+            (std::vector<std::string>{".hidden.png", "a.png", "b.PNG", "c.txt", "d.jpeg", "png", "sub.png"}));
   std::string error;
   EXPECT_FALSE(files::list(tmp / "nope", {}, &error));
   EXPECT_NE(error.find("nope"), std::string::npos);
@@ -222,12 +221,22 @@ TEST(FileNames, JoinRefusesAnythingButAPlainName) {
     bool ok;
   };
   const Case cases[] = {
-      {"mob1.tumblemob", true}, {"...", true},         {"with space", true},
-      {"ключ.txt", true},       {"../x", false},       {"a/b", false},
-      {"..", false},            {".", false},          {"", false},
-      {"a\\b", false},          {"tab\there", false},  {"/etc/passwd", false},
-      {std::string("nul\0x", 5), false},               {std::string(255, 'n'), true},
-      {std::string(256, 'n'), false},                  {"del\x7f", false},
+      {"mob1.tumblemob", true},
+      {"...", true},
+      {"with space", true},
+      {"ключ.txt", true},
+      {"../x", false},
+      {"a/b", false},
+      {"..", false},
+      {".", false},
+      {"", false},
+      {"a\\b", false},
+      {"tab\there", false},
+      {"/etc/passwd", false},
+      {std::string("nul\0x", 5), false},
+      {std::string(255, 'n'), true},
+      {std::string(256, 'n'), false},
+      {"del\x7f", false},
   };
   for (const Case& c : cases) {
     auto joined = files::joinName(folder, c.name);

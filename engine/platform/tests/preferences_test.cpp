@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
@@ -64,8 +64,10 @@ TEST_F(PreferencesTest, FloatTextTable) {
     float out;
   };
   const Case cases[] = {
-      {0.1f, "0.1", 0.1f},           {7.0f, "7", 7.0f},
-      {-2.5f, "-2.5", -2.5f},        {1e-5f, "1e-05", 1e-5f},
+      {0.1f, "0.1", 0.1f},
+      {7.0f, "7", 7.0f},
+      {-2.5f, "-2.5", -2.5f},
+      {1e-5f, "1e-05", 1e-5f},
       {16777217.0f, "1.677722e+07", 16777220.0f},
       {3.14159265f, "3.141593", 3.141593f},
       {INFINITY, "inf", INFINITY},
@@ -230,9 +232,7 @@ TEST_F(PreferencesTest, CrashBetweenTempWriteAndRenameLeavesOldFileReadable) {
     ASSERT_TRUE(p.flush());
   }
   int status = testing::runInChild([&] {
-    files::testing::setBeforeRenameHook([](const fs::path&, const fs::path&) -> bool {
-      ::_exit(9);
-    });
+    files::testing::setBeforeRenameHook([](const fs::path&, const fs::path&) -> bool { ::_exit(9); });
     Preferences p(file());
     p.load();
     p.setInt("sessionPlay", 5);

@@ -153,8 +153,8 @@ TEST_F(GlScene, AQuadTexturedWithOneSpriteOfASheetShowsOnlyThatSprite) {
       {"name": "blue", "size": [16, 16], "shapes": [{"type": "rect", "rect": [0, 0, 16, 16], "fill": "#0000ff"}]}]})");
   MaterialPtr material;
   LoadContext ctx;
-  ASSERT_TRUE(FieldCodec<MaterialPtr>::read(*parseJson(R"({"shader": "Unlit/Texture", "texture": "Sprites/pair,blue"})"),
-                                            material, ctx));
+  ASSERT_TRUE(FieldCodec<MaterialPtr>::read(
+      *parseJson(R"({"shader": "Unlit/Texture", "texture": "Sprites/pair,blue"})"), material, ctx));
   GameObject* o = scene.createObject("quad", Vec3(0), identityQuat());
   o->transform().setLocalScale(Vec3(6.0f));
   o->addComponent<MeshFilter>()->setMesh(Mesh::primitive("Quad"));

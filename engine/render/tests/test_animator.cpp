@@ -83,7 +83,8 @@ TEST_F(Animation, EventArgumentsReachTheirHandlers) {
       {"time": 0.2, "name": "SetAttackAnimBoolValue", "bool": true},
       {"time": 0.4, "name": "SetAttackAnimBoolValue", "bool": false}]})"));
   std::vector<bool> seen;
-  anim->registerEvent("SetAttackAnimBoolValue", events, [&](const AnimationEventKey& e) { seen.push_back(e.boolValue); });
+  anim->registerEvent("SetAttackAnimBoolValue", events,
+                      [&](const AnimationEventKey& e) { seen.push_back(e.boolValue); });
   anim->play("Attack");
   anim->update(1.0f);
   EXPECT_EQ(seen, (std::vector<bool>{true, false}));

@@ -48,7 +48,8 @@ TEST_F(Batching, ThousandsOfSpritesShareOneDrawCall) {
 }
 
 TEST_F(Batching, InterleavedTexturesAtOneDepthGroupByTexture) {
-  for (int i = 0; i < 200; ++i) sprite(i % 2 ? spriteA : spriteB, Vec3(float(i % 20) * 0.3f - 3, float(i / 20) * 0.3f - 2, 0));
+  for (int i = 0; i < 200; ++i)
+    sprite(i % 2 ? spriteA : spriteB, Vec3(float(i % 20) * 0.3f - 3, float(i / 20) * 0.3f - 2, 0));
   auto t = batchTextures();
   ASSERT_EQ(t.size(), 2u);
   EXPECT_NE(t[0], t[1]);
@@ -67,7 +68,7 @@ TEST_F(Batching, SortingLayersThenOrderThenBackToFront) {
   auto t = batchTextures();
   const Texture* A = texA.get();
   const Texture* B = texB.get();
-  std::vector<const Texture*> expected = {B /*default*/, A /*back far*/, B /*back near*/,
+  std::vector<const Texture*> expected = {B /*default*/,   A /*back far*/, B /*back near*/,
                                           A /*middle -1*/, B /*middle 5*/, A /*front*/};
   EXPECT_EQ(t, expected);
 }

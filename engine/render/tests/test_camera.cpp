@@ -18,12 +18,10 @@ TEST(ScreenSize, InternalResolutionFollowsTheWindowWidth) {
   struct Case {
     int w, h, iw, ih;
   } cases[] = {
-      {1280, 720, 1080, 608},   // 607.5 rounds to even
-      {1920, 1080, 1080, 608},  // 607.5 again
-      {2160, 1080, 1080, 540},
-      {1080, 2000, 1080, 2000},
-      {1000, 700, 1000, 700},   // narrower windows keep their size
-      {1082, 1, 1080, 1},       // 0.998 rounds to 1
+      {1280, 720, 1080, 608},                                                     // 607.5 rounds to even
+      {1920, 1080, 1080, 608},                                                    // 607.5 again
+      {2160, 1080, 1080, 540}, {1080, 2000, 1080, 2000}, {1000, 700, 1000, 700},  // narrower windows keep their size
+      {1082, 1, 1080, 1},                                                         // 0.998 rounds to 1
   };
   for (const Case& c : cases) {
     Vec2i s = Screen::internalSizeFor(c.w, c.h);

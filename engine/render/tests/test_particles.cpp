@@ -145,8 +145,8 @@ TEST_F(Particles, GravityModifierPullsDownAtThatShareOfGravity) {
 TEST_F(Particles, ShapesEmitInsideTheirVolumes) {
   struct Case {
     ParticleShape shape;
-  } cases[] = {{ParticleShape::Point},  {ParticleShape::Sphere}, {ParticleShape::Hemisphere}, {ParticleShape::Circle},
-               {ParticleShape::Cone},   {ParticleShape::Box},    {ParticleShape::Edge}};
+  } cases[] = {{ParticleShape::Point}, {ParticleShape::Sphere}, {ParticleShape::Hemisphere}, {ParticleShape::Circle},
+               {ParticleShape::Cone},  {ParticleShape::Box},    {ParticleShape::Edge}};
   for (const Case& c : cases) {
     ps->clear();
     ps->shape = ParticleSystem::Shape{};
@@ -299,9 +299,7 @@ class TwoWalls : public ParticleCollisionQuery {
 
 struct CollisionListener : Component, ParticleCollisionListener {
   std::vector<std::pair<uint64_t, std::string>> hits;  // frame, object name
-  void onParticleCollision(GameObject& other) override {
-    hits.push_back({scene().time().frameCount(), other.name()});
-  }
+  void onParticleCollision(GameObject& other) override { hits.push_back({scene().time().frameCount(), other.name()}); }
 };
 
 class ParticleCollision : public Particles {

@@ -20,7 +20,8 @@ class RenderTemplates : public ::testing::Test {
     Layers::set(8, "Part");
     SortingLayers::set({"Default", "Back", "Middle"});
     assets.write("Sprites/lamp.sheet.json", R"({"sprites": [{"name": "glow", "size": [10, 10], "shapes": []}]})");
-    assets.write("Anim/flicker.anim.json", R"({"loop": true, "tracks": [{"property": "color.a", "keys": [[0, 1], [1, 0.5]]}]})");
+    assets.write("Anim/flicker.anim.json",
+                 R"({"loop": true, "tracks": [{"property": "color.a", "keys": [[0, 1], [1, 0.5]]}]})");
     assets.write("Anim/lamp.controller.json", R"({"states": [{"name": "Flicker", "clip": "Anim/flicker"}]})");
   }
   void TearDown() override {
@@ -107,7 +108,8 @@ class SheetSpriteMaterial : public RenderTemplates {
   MeshRenderer* quad(const std::string& material) {
     std::string path = "Objects/quad" + std::to_string(made_++);
     assets.write(path + ".json", R"({"components": [{"type": "MeshFilter", "mesh": "Quad"},
-        {"type": "MeshRenderer", "materials": [)" + material + "]}]}");
+        {"type": "MeshRenderer", "materials": [)" +
+                                     material + "]}]}");
     GameObject* o = TemplateLibrary::of(scene).instantiate(path);
     return o ? o->getComponent<MeshRenderer>() : nullptr;
   }

@@ -27,8 +27,8 @@ TEST(Utf8, DecodesValidTextAndMarksEachBrokenByte) {
       {"\xE2\x80\xA6", U"\u2026"},
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
       {"a\xFFz", {U'a', kInvalidCodepoint, U'z'}},
-      {"\xC3", {kInvalidCodepoint}},                                        // cut short
-      {"\xC0\xAF", {kInvalidCodepoint, kInvalidCodepoint}},                 // overlong
+      {"\xC3", {kInvalidCodepoint}},                                                // cut short
+      {"\xC0\xAF", {kInvalidCodepoint, kInvalidCodepoint}},                         // overlong
       {"\xED\xA0\x80", {kInvalidCodepoint, kInvalidCodepoint, kInvalidCodepoint}},  // surrogate
       {"\xE2\x28\xA1", {kInvalidCodepoint, U'(', kInvalidCodepoint}},
   };
@@ -40,7 +40,12 @@ TEST_F(Text, MissingCodePointsAndBrokenBytesDrawTheFallbackGlyph) {
   ASSERT_TRUE(font->hasGlyph(font->fallbackCodepoint()));
   TextStyle st;
   st.size = 20;
-  for (const char* s : {"a\xE4\xB8\xAD" "b", "a\xFF" "b", "a\xF3\xBF\xBF\xBD" "b"}) {
+  for (const char* s : {"a\xE4\xB8\xAD"
+                        "b",
+                        "a\xFF"
+                        "b",
+                        "a\xF3\xBF\xBF\xBD"
+                        "b"}) {
     TextLayout l = font->layout(s, st);
     ASSERT_EQ(l.glyphs.size(), 3u) << s;
     EXPECT_EQ(l.fallbackCount, 1) << s;
@@ -118,7 +123,8 @@ TEST_F(Text, AlignmentPlacesLinesInTheBox) {
   struct Case {
     TextAlign h;
     TextVAlign v;
-  } cases[] = {{TextAlign::Left, TextVAlign::Top}, {TextAlign::Center, TextVAlign::Middle},
+  } cases[] = {{TextAlign::Left, TextVAlign::Top},
+               {TextAlign::Center, TextVAlign::Middle},
                {TextAlign::Right, TextVAlign::Bottom}};
   for (const Case& c : cases) {
     st.align = c.h;
@@ -130,7 +136,9 @@ TEST_F(Text, AlignmentPlacesLinesInTheBox) {
     EXPECT_NEAR(x0, expectX, 1e-3f);
     float top = l.lines[0].baseline + font->ascent(20);
     float bottom = l.lines[0].baseline + font->descent(20);
-    float expectEdge = c.v == TextVAlign::Top ? top : c.v == TextVAlign::Middle ? (top + bottom) / 2 + 50 : bottom + 100;
+    float expectEdge = c.v == TextVAlign::Top      ? top
+                       : c.v == TextVAlign::Middle ? (top + bottom) / 2 + 50
+                                                   : bottom + 100;
     EXPECT_NEAR(expectEdge, 0.0f, 1e-3f);
     EXPECT_EQ(l.boxSize, Vec2(300, 100));
   }

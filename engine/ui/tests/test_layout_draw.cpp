@@ -272,7 +272,10 @@ TEST_F(Drawing, AFilledBarWithCapsIsSlicedThenCut) {
       {"full", 1.0f, 0, {{0, 4, 0, cap}, {4, 296, cap, farCap}, {296, 300, farCap, 1}}},
       // The centre's texels stretch over 292 units; half the bar ends 146 units into it.
       {"half from the left", 0.5f, 0, {{0, 4, 0, cap}, {4, 150, cap, cap + (farCap - cap) * 146.0f / 292.0f}}},
-      {"half from the right", 0.5f, 1, {{150, 296, farCap - (farCap - cap) * 146.0f / 292.0f, farCap}, {296, 300, farCap, 1}}},
+      {"half from the right",
+       0.5f,
+       1,
+       {{150, 296, farCap - (farCap - cap) * 146.0f / 292.0f, farCap}, {296, 300, farCap, 1}}},
       // Shorter than the cap: the cap is cut at its own scale, never squashed.
       {"inside the cap", 0.01f, 0, {{0, 3, 0, 3.0f / 30.0f}}},
   };

@@ -150,8 +150,8 @@ TEST_F(RectTest, TemplateFieldsReadPlanarPositions) {
   EXPECT_FALSE(t->field("anchoredPosition")->read(*r, Json::parse("[1]"), ctx));
   ASSERT_EQ(ctx.errors.size(), 1u);
   EXPECT_NE(ctx.errors[0].find("ui.json"), std::string::npos);
-  for (const char* name : {"Image", "Text", "Button", "Toggle", "Slider", "Dropdown", "InputField", "ScrollView",
-                           "GridLayout", "VerticalLayout", "HorizontalLayout", "Canvas", "CanvasGroup", "RectMask",
-                           "EventTrigger"})
+  for (const char* name :
+       {"Image", "Text", "Button", "Toggle", "Slider", "Dropdown", "InputField", "ScrollView", "GridLayout",
+        "VerticalLayout", "HorizontalLayout", "Canvas", "CanvasGroup", "RectMask", "EventTrigger"})
     EXPECT_NE(TypeRegistry::find(name), nullptr) << name;
 }

@@ -252,8 +252,8 @@ TEST_F(Routing, EveryDownGetsOneUp) {
   ui->cancelAllPresses();
   in->injectTouchUp(2, px({50, 50}));
   frame();
-  EXPECT_EQ(log, (V{"down1", "cancelled-up1", "second", "down0", "cancelled-up0", "second", "down2",
-                    "cancelled-up2", "second"}));
+  EXPECT_EQ(log, (V{"down1", "cancelled-up1", "second", "down0", "cancelled-up0", "second", "down2", "cancelled-up2",
+                    "second"}));
 }
 
 TEST_F(Routing, TouchesExitAfterTheirUpButTheMouseKeepsHovering) {
@@ -270,8 +270,8 @@ TEST_F(Routing, TouchesExitAfterTheirUpButTheMouseKeepsHovering) {
   frame();
   in->injectMouseButton(MouseButton::Left, false);
   frame(2);
-  EXPECT_EQ(probe->kinds, (std::vector<PointerKind>{PointerKind::Enter, PointerKind::Down, PointerKind::Up,
-                                                    PointerKind::Click}));
+  EXPECT_EQ(probe->kinds,
+            (std::vector<PointerKind>{PointerKind::Enter, PointerKind::Down, PointerKind::Up, PointerKind::Click}));
   in->injectMouseMove(px({500, 500}));
   frame();
   EXPECT_EQ(probe->kinds.back(), PointerKind::Exit);

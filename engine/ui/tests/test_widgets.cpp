@@ -214,9 +214,15 @@ TEST_F(FieldTest, ContentTypesTable) {
     const char* result;
   };
   const Case cases[] = {
-      {ContentType::Decimal, "1,5", "1,5"},  {ContentType::Decimal, "1.5.2", "1.52"},
-      {ContentType::Decimal, "-.5", "-.5"},  {ContentType::Integer, "+7-", "+7"},
-      {ContentType::Integer, "3.5", "35"},   {ContentType::Standard, "a b\x01" "é", "a bé"},
+      {ContentType::Decimal, "1,5", "1,5"},
+      {ContentType::Decimal, "1.5.2", "1.52"},
+      {ContentType::Decimal, "-.5", "-.5"},
+      {ContentType::Integer, "+7-", "+7"},
+      {ContentType::Integer, "3.5", "35"},
+      {ContentType::Standard,
+       "a b\x01"
+       "é",
+       "a bé"},
   };
   build(ContentType::Standard);
   for (const Case& k : cases) {
