@@ -3,9 +3,14 @@
 #include "engine/assets/templates.hpp"
 #include "framework/GameMgr.hpp"
 #include "sandbox/BaseObjectController.hpp"
+#include "sandbox/ChainRotate3DController.hpp"
+#include "sandbox/FollowTarget.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/LookAtCamera.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/TestSetConfigurableJointAnchor.hpp"
+#include "sandbox/UpdatePostCam.hpp"
 
 namespace VelmoFramework {
 
@@ -16,6 +21,12 @@ void RegisterComponents() {
   engine::TypeRegistry::add<GameplayMgr>("GameplayMgr");
   engine::TypeRegistry::add<MapController>("MapController");
   engine::TypeRegistry::add<BaseObjectController>("BaseObjectController");
+  // Chains and the follow, camera and joint-anchor helpers.
+  engine::TypeRegistry::add<ChainRotate3DController>("ChainRotate3DController");
+  engine::TypeRegistry::add<FollowTarget>("FollowTarget");
+  engine::TypeRegistry::add<LookAtCamera>("LookAtCamera");
+  engine::TypeRegistry::add<UpdatePostCam>("UpdatePostCam");
+  engine::TypeRegistry::add<TestSetConfigurableJointAnchor>("TestSetConfigurableJointAnchor");
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The arena registry's costs inside the running game (headless, Map1, the sandbox's fixture
 // items as the item table): a tap spawn with 200 items registered, clearing 200 items through
 // the end-of-frame teardown, and entering play then leaving it with the arena from its pool.
+// Also, on a bare scene, the per-frame cost of running chains round their loops.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "framework/SceneMgr.hpp"
+#include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -96,6 +100,33 @@ void BM_EnterGameResetGameOnMap1(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EnterGameResetGameOnMap1)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+// One frame of a scene holding 10 rotating chains of 40 links on ovals: the link tweens'
+// updates and the transform writes they make.
+void BM_FrameWith10ChainsOf40Links(benchmark::State& state) {
+  constexpr int kChains = 10;
+  constexpr int kLinks = 40;
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  engine::Scene scene;
+  for (int c = 0; c < kChains; ++c) {
+    engine::GameObject* owner =
+        scene.createObject("Chain" + std::to_string(c), Vec3(3.0f * float(c), 0.0f, 0.0f), engine::identityQuat());
+    engine::GameObject* holder = scene.createObject("Links", owner);
+    auto* chain = owner->addComponent<ChainRotate3DController>();
+    for (int i = 0; i < kLinks; ++i) {
+      const float a = 6.2831853f * float(i) / float(kLinks);
+      engine::GameObject* link = scene.createObject("Link", Vec3(1.2f * std::cos(a), 0.6f * std::sin(a), 0.0f),
+                                                    engine::identityQuat(), holder);
+      chain->trChains.emplace_back(link);
+    }
+    chain->autoStart = true;
+  }
+  const float dt = 1.0f / 90.0f;
+  scene.frame(dt);  // starts the chains
+  scene.frame(dt);
+  for (auto _ : state) scene.frame(dt);
+}
+BENCHMARK(BM_FrameWith10ChainsOf40Links)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

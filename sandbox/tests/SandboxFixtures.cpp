@@ -2,9 +2,13 @@
 
 #include <system_error>
 
+#include "engine/app/app.hpp"
+#include "engine/assets/templates.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflect.hpp"
+#include "framework/GameTypes.hpp"
 #include "framework/TransformExtension.hpp"
+#include "sandbox/SandboxTypes.hpp"
 
 namespace VelmoFramework::testing {
 
@@ -25,6 +29,17 @@ engine::Vec3 LivingFixture::GetRandomPosBody() {
   engine::Random& rng = engine::rng();
   return transform().position() +
          engine::Vec3(rng.floatRange(-bodyHalfSize, bodyHalfSize), rng.floatRange(-bodyHalfSize, bodyHalfSize), 0.0f);
+}
+
+void RegisterSandboxTypesOnce() {
+  static const bool registered = [] {
+    engine::registerEngineTypes();
+    RegisterFrameworkTypes();
+    RegisterSandboxTypes();
+    engine::TypeRegistrations::runAll();
+    return true;
+  }();
+  (void)registered;
 }
 
 void RegisterSandboxFixtures() {

@@ -39,6 +39,10 @@ class LivingFixture : public engine::Component, public ILiveObject {
 // Registers LivingFixture by name for templates; once per process is enough.
 void RegisterSandboxFixtures();
 
+// Registers the engine's, the framework's and the sandbox's types and runs the registrations,
+// once per process whatever the number of calls.
+void RegisterSandboxTypesOnce();
+
 // The game's assets seen through a temporary root in which assets/Tests/Sandbox/dataItems.csv
 // is the item table ("dataItems"); everything else is the game's own. The root is in use from
 // construction on and put back when it goes.

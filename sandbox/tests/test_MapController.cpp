@@ -16,7 +16,7 @@
 #include "framework/LayermaskConfig.hpp"
 #include "framework/TransformExtension.hpp"
 #include "sandbox/MapController.hpp"
-#include "sandbox/SandboxTypes.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
 #include "testing/temp_folder.hpp"
 
 using namespace VelmoFramework;
@@ -26,14 +26,7 @@ namespace {
 class ArenaScene : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool registered = [] {
-      engine::registerEngineTypes();
-      RegisterFrameworkTypes();
-      RegisterSandboxTypes();
-      engine::TypeRegistrations::runAll();
-      return true;
-    }();
-    (void)registered;
+    VelmoFramework::testing::RegisterSandboxTypesOnce();
     LayermaskConfig::InstallLayers();
   }
   void SetUp() override {

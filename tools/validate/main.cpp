@@ -21,6 +21,7 @@
 #include "src/demo.hpp"
 #include "testing/fixture_components.hpp"
 #include "tools/validate/arena_checks.hpp"
+#include "tools/validate/chain_checks.hpp"
 #include "tools/validate/item_checks.hpp"
 
 namespace {
@@ -75,8 +76,10 @@ int run(int argc, char** argv) {
       const std::vector<std::string> loadProblems = library.check(path);
       for (const std::string& msg : loadProblems) report(msg);
       if (!loadProblems.empty()) continue;
-      if (const engine::GameObject* proto = library.load(path))
+      if (const engine::GameObject* proto = library.load(path)) {
         for (const std::string& msg : tumble_validate::checkArena(path, *proto)) report(msg);
+        for (const std::string& msg : tumble_validate::checkChains(path, *proto)) report(msg);
+      }
     }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
   }

@@ -1,0 +1,19 @@
+#include "sandbox/LookAtCamera.hpp"
+
+#include "engine/core/reflect.hpp"
+#include "engine/render/camera.hpp"
+#include "framework/GameMgr.hpp"
+#include "sandbox/GameplayMgr.hpp"
+
+namespace VelmoFramework {
+
+void LookAtCamera::reflect(engine::Reflector<LookAtCamera>&) {}
+
+void LookAtCamera::onUpdate() {
+  GameMgr* root = GameMgr::instance();
+  const GameplayMgr* gameplay = root ? root->gameplayMgr.get() : nullptr;
+  const engine::Camera* cam = gameplay ? gameplay->mainCam.get() : nullptr;
+  if (cam) transform().lookAt(cam->transform().position());
+}
+
+}  // namespace VelmoFramework
