@@ -20,6 +20,14 @@ class IGameplayHud {
   virtual void ShowMenuMiniAction(CategoryItemType category, IBaseActionObject* baseActionObject,
                                   IGeneralObject* generalObject) = 0;
   virtual void HideMenuMiniAction() = 0;
+  // The action menu of a category, and hiding it.
+  virtual void ShowMenuAction(CategoryItemType category) = 0;
+  virtual void HideMenuAction() = 0;
+  // The action menu and the item menu both go; the item menu comes back with ForceShowMenuItem.
+  virtual void HideMenuActionAndMenuItem() = 0;
+  virtual void ForceShowMenuItem() = 0;
+  // Every control panel (team, range, human controls) goes.
+  virtual void HideAllMenuControll() = 0;
 };
 
 class ITutorialScreen {

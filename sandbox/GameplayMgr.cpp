@@ -11,9 +11,11 @@
 #include "engine/core/random.hpp"
 #include "engine/core/reflect.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/input/input.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/physics2d/physics2d.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
@@ -29,6 +31,7 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/PrefabsMgr.hpp"
 #include "framework/PrefsMgr.hpp"
+#include "framework/RemoteConfigMgr.hpp"
 #include "framework/SimplePool.hpp"
 #include "framework/UltilsFuntion.hpp"
 #include "sandbox/GameplayHud.hpp"
@@ -43,6 +46,12 @@ namespace {
 const engine::Quat kNoRotation(1.0f, 0.0f, 0.0f, 0.0f);
 constexpr engine::Vec3 kForward(0.0f, 0.0f, 1.0f);
 constexpr int kRandomSpotTries = 25;
+// The touch loop's casts and the drag: the object cast's reach, the ground test's, and the
+// joint's body moving only past a small gap and then most of the way.
+constexpr float kObjectCastLength = 30.0f;
+constexpr float kGroundCastLength = 20.0f;
+constexpr float kDragMinMove = 0.03f;
+constexpr float kDragFollow = 0.8f;
 
 bool Contains(const std::vector<ObjectID>& list, ObjectID id) {
   return std::find(list.begin(), list.end(), id) != list.end();
@@ -139,9 +148,26 @@ void GameplayMgr::onDisable() {
   root->gameEvents->onResumeGame.unsubscribeAll(this);
 }
 
-// Their bodies come with the touch input; the hub's default handlers set the pause itself.
-void GameplayMgr::PauseGame() {}
+// The hub's default handlers set the pause itself.
+void GameplayMgr::PauseGame() { ReleaseDragJoint(); }
 void GameplayMgr::ResumeGame() {}
+
+void GameplayMgr::ForceDropObject() {
+  if (!configJointObj) return;
+  ReleaseDragJoint();
+  resultPointerDown = HandPointerDownResult::None;
+}
+
+void GameplayMgr::ReleaseDragJoint() {
+  engine::ConfigurableJoint* drag = configJointObj.get();
+  if (!drag) return;
+  engine::RigidBody* held = drag->connectedBody();
+  drag->setConnectedBody(nullptr);
+  drag->gameObject().setActive(false);
+  // A living thing is dragged by one of its parts; its root hears the end of the drag.
+  if (held)
+    if (ILiveObject* live = held->gameObject().getComponentInParent<ILiveObject>()) live->EndDrag();
+}
 
 void GameplayMgr::EnterGame(int indexMap) {
   ResetGame();
@@ -196,10 +222,7 @@ void GameplayMgr::ResetGame() {
   stopAllRoutines();
   if (engine::GameObject* preview = lineConnectPreview.get()) scene().destroy(preview);
   lineConnectPreview = {};
-  if (engine::ConfigurableJoint* drag = configJointObj.get()) {
-    drag->setConnectedBody(nullptr);
-    drag->gameObject().setActive(false);
-  }
+  ReleaseDragJoint();
   resultPointerDown = HandPointerDownResult::None;
   if (engine::GameObject* map = goMap.get()) SimplePool::Despawn(map, false);
   goMap = {};
@@ -331,8 +354,7 @@ void GameplayMgr::SpawnItemAtPos(const engine::Vec3& pos) {
   if (categorySelected == CategoryItemType::Power || categorySelected == CategoryItemType::Tool) return;
   if (itemSelected == ObjectID::None) return;
   if (hud && hud->IsShowingMenuAction()) return;
-  // Clearing the selection comes with the selection itself.
-  multilObjectSelected.clear();
+  ClearMultilSelected();
   if (!IsSpotFree(pos)) return;
 
   GameMgr* root = GameMgr::instance();
@@ -573,8 +595,229 @@ void GameplayMgr::StartCheckInputAction() {
 void GameplayMgr::StopCheckInputAction() { stopRoutine(corouInputAction); }
 
 engine::Routine GameplayMgr::ieInputAction() {
-  // Runs once a frame while play lasts and reads nothing yet: no touch gesture is handled.
-  for (;;) co_await engine::wait::nextFrame();
+  engine::log::warn("Input Action Android");
+  InputActionState state;
+  for (;;) {
+    InputActionFrame(state);
+    co_await engine::wait::nextFrame();
+  }
+}
+
+float GameplayMgr::GameTime() { return scene().time().time(); }
+
+void GameplayMgr::InputActionFrame(InputActionState& state) {
+  const engine::InputSystem* input = scene().system<engine::InputSystem>();
+  const int count = input ? input->touchCount() : 0;
+  if (count == 0) {
+    state.hitMousePos = {};
+    state.hitTargetConnect = {};
+    state.hitResult = {};
+    state.hitResultStatic = {};
+    resultPointerDown = HandPointerDownResult::None;
+    DespawnPowerItem();
+    state.fingerId1Touch = -1;
+  } else if (count == 1) {
+    // Index 0 whatever its finger: after a two-finger gesture the second finger drives.
+    const engine::Touch& touch = *input->touch(0);
+    if (state.fingerId1Touch == -1) state.fingerId1Touch = touch.fingerId;
+    switch (touch.phase) {
+      case engine::TouchPhase::Began:
+        TouchDown(state, touch.position);
+        break;
+      case engine::TouchPhase::Moved:
+        if (TrackFinger(state, touch.position)) MoveSelectObject(state);
+        break;
+      case engine::TouchPhase::Ended:
+        // Released even when the ray meets nothing, at the last arena point, so nothing is
+        // left hanging on the drag joint.
+        TrackFinger(state, touch.position);
+        EndSelectObject(state);
+        break;
+      case engine::TouchPhase::Cancelled:
+        engine::log::info("cancel 1 touch");
+        ReleaseDragJoint();
+        break;
+      case engine::TouchPhase::Stationary:
+        break;
+    }
+  }
+  // Two fingers (the pinch) and three or more are not handled yet.
+  GameMgr* root = GameMgr::instance();
+  if (root && root->generalVariables && root->generalVariables->isAdsShowOverlay) {
+    EndSelectObject(state);
+    root->generalVariables->isAdsShowOverlay = false;
+  }
+}
+
+bool GameplayMgr::TrackFinger(InputActionState& state, const engine::Vec2& screenPos) {
+  engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
+  if (camStatic) state.staticCamRay = camStatic->screenPointToRay(screenPos);
+  if (!physics || !mainCam) return false;
+  const engine::Ray ray = mainCam->screenPointToRay(screenPos);
+  engine::RaycastHit hit;
+  if (!physics->raycast(ray.origin, ray.direction, &hit)) return false;
+  state.hitMousePos = hit;
+  state.worldTouchPos = engine::Vec3(hit.point.x, hit.point.y, 0.0f);
+  state.sphereCastCheckPos = state.worldTouchPos + kForward * offSetSphereCastCheck;
+  return true;
+}
+
+engine::RaycastHit GameplayMgr::CheckCastObject(const engine::Vec3& posCast) {
+  engine::RaycastHit hit;
+  engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
+  if (!physics ||
+      !physics->sphereCast(posCast, radius, kForward, &hit, kObjectCastLength, LayermaskConfig::maskCanSelect))
+    return {};
+  return hit;
+}
+
+void GameplayMgr::TouchDown(InputActionState& state, const engine::Vec2& screenPos) {
+  if (mainCam) state.startPosCam = mainCam->transform().position();
+  state.hitMousePos = {};
+  state.hitTargetConnect = {};
+  state.hitResult = {};
+  state.hitResultStatic = {};
+  TrackFinger(state, screenPos);
+  engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
+  if (physics && camStatic) {
+    const engine::Ray& ray = state.staticCamRay;
+    if (physics->raycast(ray.origin, ray.direction, &state.hitResultStatic))
+      state.posTouchDownCamStatic = engine::Vec3(state.hitResultStatic.point.x, state.hitResultStatic.point.y, 0.0f);
+  }
+  state.startTouchDown = state.worldTouchPos;
+  state.sphereCastCheckPos = state.worldTouchPos + kForward * offSetSphereCastCheck;
+  state.timeTouchDown = GameTime();
+  state.isTouchNoMove = true;
+  if (UltilsFuntion::isClickOverUI(scene())) return;
+  engine::log::warn("InputAction: UltilsFuntion.isClickOverUI()= false");
+  // Power items under the finger are not handled yet.
+  if (categorySelected == CategoryItemType::Power) return;
+  state.hitResult = CheckCastObject(state.sphereCastCheckPos);
+  if (state.hitResult.collider) ObjectPress(state);
+  else EmptyPress(state);
+}
+
+void GameplayMgr::EmptyPress(InputActionState& state) {
+  // Above 0: the circular action menu that follows the selection is in use.
+  if (RemoteConfigMgr::GetValueRemoteConfig<float>(RemoteKey::ShowNewMenuAction) > 0.0f && hud) hud->HideMenuAction();
+  const float now = GameTime();
+  if (now - lastTimeObjectSelected < GameConfig::deltaTimeDoubleClick) DoubleClickInSpace();
+  lastTimeObjectSelected = now;
+  engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
+  engine::RaycastHit hit;
+  if (!physics || !camStatic || !physics->raycast(state.staticCamRay.origin, state.staticCamRay.direction, &hit)) {
+    resultPointerDown = HandPointerDownResult::None;
+    return;
+  }
+  // The pan start; the pan itself is not handled yet.
+  resultPointerDown = HandPointerDownResult::Move;
+  state.posTouchDownCamStatic = engine::Vec3(hit.point.x, hit.point.y, 0.0f);
+  if (mainCam) {
+    state.startPosCam = mainCam->transform().position();
+    camStatic->fieldOfView = mainCam->fieldOfView;
+  }
+}
+
+void GameplayMgr::ObjectPress(InputActionState& state) {
+  worldTouchPos = state.worldTouchPos;
+  resultPointerDown = HandPointerDownResult::Object;
+  state.hitResult = CheckCastObject(state.sphereCastCheckPos);
+  const engine::RaycastHit& hit = state.hitResult;
+  holdingObject = engine::Ref<engine::GameObject>(hit.object);
+  engine::ConfigurableJoint* drag = configJointObj.get();
+  if (drag) drag->transform().setPosition(state.worldTouchPos);
+  GameMgr* root = GameMgr::instance();
+  const bool paused = root && root->generalVariables && root->generalVariables->isPauseGame;
+  if (!paused && drag && hit.body) {
+    if (engine::RigidBody* own = drag->gameObject().getComponent<engine::RigidBody>()) own->setMass(hit.body->mass());
+    drag->setConnectedBody(hit.body);
+    drag->gameObject().setActive(true);
+  }
+  engine::GameObject* bodyObj = hit.body ? &hit.body->gameObject() : nullptr;
+  IGeneralObject* general = bodyObj ? bodyObj->getComponent<IGeneralObject>() : nullptr;
+  if (general) general->HoldObject();
+  // While paused a press toggles the object in the selection: not handled yet.
+  if (!paused && bodyObj) {
+    const float now = GameTime();
+    if (lastObjectSelected.get() == bodyObj && now - lastTimeObjectSelected < GameConfig::deltaTimeDoubleClick &&
+        general) {
+      if (engine::GameObject* previous = objectSelected.get())
+        if (IGeneralObject* g = previous->getComponent<IGeneralObject>()) g->HideHighLight();
+      // A vehicle part still joined to its vehicle is not handled yet: the part is selected.
+      objectSelected = engine::Ref<engine::GameObject>(bodyObj);
+      ClearMultilSelected();
+      multilObjectSelected.push_back(objectSelected);
+      ShowMenuActionSingleObject();
+    }
+    lastObjectSelected = engine::Ref<engine::GameObject>(bodyObj);
+    lastTimeObjectSelected = now;
+  }
+  // The connection tools' line is not handled yet.
+}
+
+void GameplayMgr::MoveSelectObject(InputActionState& state) {
+  // The long press (rectangle select) is not handled yet.
+  if (engine::distance(state.worldTouchPos, state.startTouchDown) > GameConfig::MaxDeltaDistanceTouchClick)
+    state.isTouchNoMove = false;
+  // Power steering, the tool line, the pan and the rectangle are not handled yet.
+  if (resultPointerDown != HandPointerDownResult::Object || categorySelected == CategoryItemType::Tool) return;
+  engine::ConfigurableJoint* drag = configJointObj.get();
+  engine::RigidBody* body = drag ? drag->gameObject().getComponent<engine::RigidBody>() : nullptr;
+  if (!body) return;
+  const engine::Vec3 p = body->position();
+  if (engine::distance(p, state.worldTouchPos) <= kDragMinMove) return;
+  // Over the floor or a wall the joint stays put, so nothing is pulled into the ground.
+  engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
+  if (physics && physics->sphereCast(state.sphereCastCheckPos, radius, kForward, &state.hitMousePos, kGroundCastLength,
+                                     LayermaskConfig::maskGround))
+    return;
+  body->setPosition(p + (state.worldTouchPos - p) * kDragFollow);
+}
+
+void GameplayMgr::EndSelectObject(InputActionState& state) {
+  ReleaseDragJoint();
+  if (categorySelected == CategoryItemType::Power) DespawnPowerItem();
+  if (resultPointerDown == HandPointerDownResult::Move) {
+    if (state.isTouchNoMove && GameTime() - state.timeTouchDown < GameConfig::MaxDeltaTimeTouchSpawnItem)
+      SpawnItemAtPos(state.worldTouchPos);
+  } else if (resultPointerDown == HandPointerDownResult::Object) {
+    if (engine::GameObject* last = lastObjectSelected.get())
+      if (IGeneralObject* g = last->getComponent<IGeneralObject>()) g->DropObject();
+    if (engine::RigidBody* body = state.hitMousePos.collider ? state.hitMousePos.body : nullptr)
+      if (IGeneralObject* g = body->gameObject().getComponent<IGeneralObject>()) g->DropObject();
+    // The connection tools' release is not handled yet.
+  }
+  resultPointerDown = HandPointerDownResult::None;
+  // The selection rectangle's menu and hiding are not handled yet.
+  if (hud) hud->HideMenuMiniAction();
+}
+
+void GameplayMgr::ClearMultilSelected() {
+  for (const auto& ref : multilObjectSelected)
+    if (engine::GameObject* obj = ref.get())
+      if (IGeneralObject* g = obj->getComponent<IGeneralObject>()) g->HideHighLight();
+  multilObjectSelected.clear();
+}
+
+void GameplayMgr::ShowMenuActionSingleObject() {
+  engine::GameObject* obj = objectSelected.get();
+  IGeneralObject* general = obj ? obj->getComponent<IGeneralObject>() : nullptr;
+  if (!general) return;
+  general->ShowHighLight(GameConfig::ColorHighlightYellow);
+  const CategoryItemType category = general->GetCategoryItem();
+  if (category == CategoryItemType::Power || category == CategoryItemType::Tool) return;
+  if (hud) hud->ShowMenuAction(category);
+  if (GameMgr* root = GameMgr::instance(); root && root->gameEvents) root->gameEvents->onHideRangeAttack.raise();
+  if (category == CategoryItemType::Living)
+    if (IBaseActionObject* action = InOrBelow<IBaseActionObject>(obj)) action->CheckAutoAttack();
+}
+
+void GameplayMgr::DoubleClickInSpace() {
+  ClearMultilSelected();
+  if (!hud) return;
+  hud->HideAllMenuControll();
+  hud->HideMenuActionAndMenuItem();
+  hud->ForceShowMenuItem();
 }
 
 }  // namespace VelmoFramework

@@ -17,6 +17,7 @@
 #include "engine/core/ref.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/tween.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "framework/GameEnums.hpp"
 #include "framework/GameplayFlow.hpp"
 #include "framework/PrefabConfig.hpp"
@@ -38,6 +39,23 @@ struct DataMobFile;
 struct ModelObjectData;
 
 ENGINE_ENUM(HandPointerDownResult, std::int32_t, (None)(Object)(ItemUI)(Move)(MultilSelect))
+
+// One gesture of the touch-input loop, made fresh by each run. An empty hit has no collider.
+struct InputActionState {
+  engine::RaycastHit hitMousePos;  // the main ray through the finger; the drag's ground test too
+  bool isTouchNoMove = true;       // never more than the click distance from startTouchDown
+  float timeTouchDown = 0.0f;      // game time
+  engine::RaycastHit hitTargetConnect;
+  engine::Vec3 startTouchDown{0.0f};
+  engine::Vec3 worldTouchPos{0.0f};  // the finger on the arena's plane; kept while rays miss
+  engine::Vec3 sphereCastCheckPos{0.0f};
+  engine::Ray staticCamRay{};
+  engine::Vec3 startPosCam{0.0f};
+  engine::Vec3 posTouchDownCamStatic{0.0f};
+  engine::RaycastHit hitResult;  // what the press met
+  engine::RaycastHit hitResultStatic;
+  int fingerId1Touch = -1;
+};
 
 class GameplayMgr : public engine::Component, public IGameplayFlow {
  public:
@@ -94,11 +112,26 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // An item is new when the preferences and the new-item setting both say so.
   bool IsNewItem(ObjectID id) const;
 
-  // The per-frame touch-input loop (it handles no gesture yet); starting it again restarts it.
+  // The per-frame touch-input loop; starting it again restarts it with a fresh gesture.
   void StartCheckInputAction();
   void StopCheckInputAction();
+  // The object cast under a finger: a sphere of `radius` from `posCast` along +z, 30 units,
+  // on the selectable layers.
+  engine::RaycastHit CheckCastObject(const engine::Vec3& posCast);
+  // A finger move and the release of a gesture.
+  void MoveSelectObject(InputActionState& state);
+  void EndSelectObject(InputActionState& state);
 
-  // The pause and resume handlers (subscribed while enabled).
+  // The selection: each selected object loses its tint and the list empties (objectSelected
+  // stays); the single selection's tint and menu; a double tap in empty space.
+  void ClearMultilSelected();
+  void ShowMenuActionSingleObject();
+  void DoubleClickInSpace();
+
+  // Lets go of whatever the finger drags and forgets the gesture's pointer state.
+  void ForceDropObject();
+  // The pause and resume handlers (subscribed while enabled): pause lets go of the dragged
+  // body and keeps the pointer state.
   void PauseGame();
   void ResumeGame();
 
@@ -166,6 +199,16 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
 
  private:
   engine::Routine ieInputAction();
+  void InputActionFrame(InputActionState& state);
+  void TouchDown(InputActionState& state, const engine::Vec2& screenPos);
+  void ObjectPress(InputActionState& state);
+  void EmptyPress(InputActionState& state);
+  // Casts the main ray through the finger; on a hit the finger's arena point follows it.
+  bool TrackFinger(InputActionState& state, const engine::Vec2& screenPos);
+  // The one release of the drag joint: the dragged body goes free and a dragged living
+  // thing's EndDrag runs once.
+  void ReleaseDragJoint();
+  float GameTime();
   // Copies the template of `id` at a pose and lets its creation run; a copy whose creation
   // throws is destroyed and none is returned.
   engine::GameObject* CreateItem(ObjectID id, const engine::Vec3& pos, const engine::Quat& rot);

@@ -28,6 +28,11 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   bool categoryFlipStatus(CategoryItemType) override { return false; }
   void ShowMenuMiniAction(CategoryItemType, IBaseActionObject*, IGeneralObject*) override {}
   void HideMenuMiniAction() override {}
+  void ShowMenuAction(CategoryItemType) override {}
+  void HideMenuAction() override {}
+  void HideMenuActionAndMenuItem() override {}
+  void ForceShowMenuItem() override {}
+  void HideAllMenuControll() override {}
 };
 
 }  // namespace VelmoFramework

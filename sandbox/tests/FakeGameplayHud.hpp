@@ -33,6 +33,11 @@ class FakeGameplayHud : public IGameplayHud, public ITutorialScreen {
     miniShown.push_back(category);
   }
   void HideMenuMiniAction() override { ++miniHidden; }
+  void ShowMenuAction(CategoryItemType category) override { menusShown.push_back(category); }
+  void HideMenuAction() override { ++menuHidden; }
+  void HideMenuActionAndMenuItem() override { ++menuAndItemMenuHidden; }
+  void ForceShowMenuItem() override { ++itemMenuShown; }
+  void HideAllMenuControll() override { ++controlPanelsHidden; }
   void ForceShowTut(TutorialType tutType, bool isShowBtNextPrev) override {
     tutorials.emplace_back(tutType, isShowBtNextPrev);
   }
@@ -42,6 +47,11 @@ class FakeGameplayHud : public IGameplayHud, public ITutorialScreen {
   int menuQueries = 0;
   std::vector<CategoryItemType> miniShown;
   int miniHidden = 0;
+  std::vector<CategoryItemType> menusShown;
+  int menuHidden = 0;
+  int menuAndItemMenuHidden = 0;
+  int itemMenuShown = 0;
+  int controlPanelsHidden = 0;
   std::vector<std::pair<TutorialType, bool>> tutorials;
 
  private:

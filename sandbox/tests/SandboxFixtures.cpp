@@ -21,6 +21,7 @@ void LivingFixture::reflect(engine::Reflector<LivingFixture>& r) {
 }
 
 void LivingFixture::EndDrag() {
+  ++endDrags;
   if (initLayer >= 0) TransformExtension::ChangeLayerChilds(transform(), initLayer);
 }
 

@@ -20,7 +20,7 @@ class LivingFixture : public engine::Component, public ILiveObject {
 
   bool IsDied() override { return died; }
   TeamLivingType GetTeamType() override { return team; }
-  // Takes the layer given at spawn, when there was one.
+  // Takes the layer given at spawn, when there was one; counted in `endDrags`.
   void EndDrag() override;
   void SetInitLayer(int layer) override { initLayer = layer; }
   // A point within `bodyHalfSize` of its centre, in x and y; counted in `aimedAt`.
@@ -34,6 +34,7 @@ class LivingFixture : public engine::Component, public ILiveObject {
   int initLayer = -1;
   float lostControllDelay = -1.0f;
   int aimedAt = 0;
+  int endDrags = 0;
 };
 
 // Registers LivingFixture by name for templates; once per process is enough.

@@ -45,6 +45,11 @@ struct FakeHud : IGameplayHud {
     lastGeneral = general;
   }
   void HideMenuMiniAction() override { ++hidden; }
+  void ShowMenuAction(CategoryItemType) override {}
+  void HideMenuAction() override {}
+  void HideMenuActionAndMenuItem() override {}
+  void ForceShowMenuItem() override {}
+  void HideAllMenuControll() override {}
   std::vector<CategoryItemType> shown;
   IBaseActionObject* lastAction = nullptr;
   IGeneralObject* lastGeneral = nullptr;
