@@ -187,6 +187,7 @@ struct RawScene {
     world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
     auto ground = std::make_unique<btBoxShape>(btVector3(100, 0.5f, 100));
+    ground->setMargin(0.01f);  // our layer's margin for every box
     btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground.get());
     auto g = std::make_unique<btRigidBody>(gi);
     g->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
@@ -207,6 +208,10 @@ struct RawScene {
       b->setFriction(0.6f);
       b->setSleepingThresholds(0.1f, 0.1f);
       b->setFlags(0);  // no gyroscopic term
+      // Continuous collision as our layer sets it: sweep past the smallest half extent.
+      // (Bullet's own sweep skips compounds, so the parts get none here.)
+      b->setCcdMotionThreshold(0.2f);
+      b->setCcdSweptSphereRadius(0.16f);
       world.addRigidBody(b.get());
       drags.push_back({b.get(), 0.0f, 0.05f});
       bodies.push_back(std::move(b));

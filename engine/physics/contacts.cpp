@@ -107,16 +107,30 @@ void WorldImpl::filterManifolds() {
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
     if (!ours(o0) || !ours(o1)) continue;
+    // Points of one manifold mostly share their colliders: the pair's answers are reused.
+    Collider* last0 = nullptr;
+    Collider* last1 = nullptr;
+    bool collide = false;
+    btScalar friction = 0, restitution = 0;
     for (int k = m->getNumContacts(); k-- > 0;) {
       btManifoldPoint& pt = m->getContactPoint(k);
       Collider* c0 = childCollider(o0, pt.m_index0);
       Collider* c1 = childCollider(o1, pt.m_index1);
-      if (!c0 || !c1 || !shouldCollide(c0, c1)) {
+      if (c0 != last0 || c1 != last1 || !c0 || !c1) {
+        last0 = c0;
+        last1 = c1;
+        collide = c0 && c1 && shouldCollide(c0, c1);
+        if (collide) {
+          friction = (c0->friction() + c1->friction()) * btScalar(0.5);
+          restitution = (c0->bounciness() + c1->bounciness()) * btScalar(0.5);
+        }
+      }
+      if (!collide) {
         m->removeContactPoint(k);
         continue;
       }
-      pt.m_combinedFriction = (c0->friction() + c1->friction()) * btScalar(0.5);
-      pt.m_combinedRestitution = (c0->bounciness() + c1->bounciness()) * btScalar(0.5);
+      pt.m_combinedFriction = friction;
+      pt.m_combinedRestitution = restitution;
       if (pt.m_distance1 < -maxDepth) pt.m_distance1 = -maxDepth;
     }
   }
@@ -244,32 +258,30 @@ void WorldImpl::flushPendingFor(const Collider& c) {
 
 namespace {
 
-struct FramePair {
-  LivePair pair;                               // sides are filled when the pair is matched with last step's
-  Collider* collider[2] = {nullptr, nullptr};  // side 0 holds key.a
-  bool touch = false;
-  Vec3 impulse0{0.0f};
-};
-
 bool awake(const PairSide& s) {
   BodyState* st = Access::state(s.body);
   return st && st->rb->isActive();
 }
 
 // Last step's side still names the collider's present body: keep it (and its handles).
-bool sideCurrent(const PairSide& s, const Collider* c) { return s.collider == c && s.body == c->attachedBody(); }
+bool sideCurrent(const PairSide& s, const Collider* c) {
+  const ColliderState* cs = Access::state(c);
+  return s.collider == c && s.body == (cs ? cs->body : nullptr);
+}
 
 }  // namespace
 
 void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
   out.clear();
-  std::vector<PairEvent> exits = std::move(pendingExits);
-  pendingExits.clear();
+  std::vector<PairEvent>& exits = scratch.exits;
+  exits.clear();
+  exits.swap(pendingExits);
 
   // One entry per run of points of one collider pair, in manifold order; runs of the same
-  // pair are merged after a stable sort, so points keep their manifold order.
-  std::vector<FramePair> frame;
-  frame.reserve(pairs.size() + 16);
+  // pair are merged after a stable sort, so points keep their manifold order. The buffers
+  // are the world's, kept between steps: no allocation per step.
+  std::vector<FramePair>& frame = scratch.frame;
+  frame.clear();
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -285,101 +297,151 @@ void WorldImpl::gatherEvents(std::vector<PairEvent>& out) {
       if (!c0 || !c1 || c0->destroyed() || c1->destroyed() || !c0->state_ || !c1->state_) continue;
       PairKey key(c0->id(), c1->id());
       bool flip = c0->id() > c1->id();
-      if (frame.empty() || !(frame.back().pair.key == key)) {
+      if (frame.empty() || !(frame.back().key == key)) {
         frame.emplace_back();
         FramePair& f = frame.back();
-        f.pair.key = key;
-        f.pair.trigger = c0->isTrigger() || c1->isTrigger();
+        f.key = key;
+        f.trigger = c0->isTrigger() || c1->isTrigger();
         f.collider[0] = flip ? c1 : c0;
         f.collider[1] = flip ? c0 : c1;
       }
       FramePair& f = frame.back();
       btScalar dist = pt.getDistance();
-      btScalar imp = f.pair.trigger ? 0 : pt.m_appliedImpulse;
+      btScalar imp = f.trigger ? 0 : pt.m_appliedImpulse;
       if (dist <= kBeginDistance || imp > 0) f.touch = true;
       Vec3 normal = vec(pt.m_normalWorldOnB);  // toward o0
-      if (!f.pair.trigger) {
+      if (!f.trigger) {
         Vec3 j = normal * float(pt.m_appliedImpulse) +
                  vec(pt.m_lateralFrictionDir1) * float(pt.m_appliedImpulseLateral1) +
                  vec(pt.m_lateralFrictionDir2) * float(pt.m_appliedImpulseLateral2);
         f.impulse0 += flip ? -j : j;
       }
-      if (f.pair.count < Collision::kMaxPoints) {
-        PairPoint& p = f.pair.points[static_cast<size_t>(f.pair.count++)];
+      if (f.count < Collision::kMaxPoints) {
+        PairPoint& p = f.points[static_cast<size_t>(f.count++)];
         p.point = vec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
         p.normal = flip ? -normal : normal;
         p.separation = float(dist);
       }
     }
   }
-  // Sorted through an index so each entry moves once.
-  std::vector<uint32_t> order(frame.size());
+  // Sorted through an index; runs of one pair are folded into their first entry.
+  std::vector<uint32_t>& order = scratch.order;
+  order.resize(frame.size());
   for (uint32_t r = 0; r < order.size(); ++r) order[r] = r;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t x, uint32_t y) { return frame[x].pair.key < frame[y].pair.key; });
-  std::vector<FramePair> merged;
-  merged.reserve(frame.size());
-  for (uint32_t r : order) {
-    FramePair& from = frame[r];
-    if (merged.empty() || !(merged.back().pair.key == from.pair.key)) {
-      merged.push_back(std::move(from));
-      continue;
+  bool sorted = true;
+  for (size_t r = 1; r < frame.size() && sorted; ++r) sorted = !(frame[r].key < frame[r - 1].key);
+  if (!sorted)
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      // Ties by position: the order a stable sort gives, without its buffer.
+      if (frame[x].key == frame[y].key) return x < y;
+      return frame[x].key < frame[y].key;
+    });
+  size_t kept = 0;
+  for (size_t r = 0; r < order.size(); ++r) {
+    FramePair& from = frame[order[r]];
+    if (kept > 0) {
+      FramePair& into = frame[order[kept - 1]];
+      if (into.key == from.key) {
+        into.touch = into.touch || from.touch;
+        into.impulse0 += from.impulse0;
+        for (int p = 0; p < from.count && into.count < Collision::kMaxPoints; ++p)
+          into.points[static_cast<size_t>(into.count++)] = from.points[static_cast<size_t>(p)];
+        continue;
+      }
     }
-    FramePair& into = merged.back();
-    into.touch = into.touch || from.touch;
-    into.impulse0 += from.impulse0;
-    for (int p = 0; p < from.pair.count && into.pair.count < Collision::kMaxPoints; ++p)
-      into.pair.points[static_cast<size_t>(into.pair.count++)] = from.pair.points[static_cast<size_t>(p)];
+    order[kept++] = order[r];
   }
-  frame = std::move(merged);
+  order.resize(kept);
 
-  std::vector<LivePair> next;
-  next.reserve(frame.size());
-  std::vector<PairEvent> enters, stays;
+  // Steady state: every live pair goes on and nothing new begins. The table is updated in
+  // place and the stays go straight out (the usual step: no entry moves).
+  bool steady = exits.empty();
+  for (size_t r = 0, a = 0; steady && r <= order.size(); ++r) {
+    if (r == order.size()) {
+      steady = a == pairs.size();
+      break;
+    }
+    const FramePair& f = frame[order[r]];
+    if (a < pairs.size() && pairs[a].key == f.key) ++a;
+    else if ((a < pairs.size() && pairs[a].key < f.key) || f.touch) steady = false;
+  }
+  if (steady) {
+    size_t a = 0;
+    for (uint32_t r : order) {
+      const FramePair& f = frame[r];
+      if (a >= pairs.size() || !(pairs[a].key == f.key)) continue;  // near, not touching yet
+      LivePair& live = pairs[a++];
+      live.trigger = f.trigger;
+      live.count = f.count;
+      for (int p = 0; p < f.count; ++p) live.points[static_cast<size_t>(p)] = f.points[static_cast<size_t>(p)];
+      for (int side = 0; side < 2; ++side)
+        if (!sideCurrent(live.side[side], f.collider[side])) fillSide(live.side[side], f.collider[side]);
+      if (!awake(live.side[0]) && !awake(live.side[1])) continue;
+      out.emplace_back();
+      PairEvent& e = out.back();
+      e.type = EventType::Stay;
+      e.pair = live;
+      e.impulse0 = f.impulse0;
+    }
+    return;
+  }
+
+  std::vector<LivePair>& next = scratch.next;
+  next.clear();
+  std::vector<PairEvent>& enters = scratch.enters;
+  std::vector<PairEvent>& stays = scratch.stays;
+  enters.clear();
+  stays.clear();
   size_t i = 0, k = 0;
   auto exit = [&](LivePair&& p) {
-    PairEvent e;
+    exits.emplace_back();
+    PairEvent& e = exits.back();
     e.type = EventType::Exit;
     e.pair = std::move(p);
-    exits.push_back(std::move(e));
   };
-  while (i < pairs.size() || k < frame.size()) {
-    if (k >= frame.size() || (i < pairs.size() && pairs[i].key < frame[k].pair.key)) {
+  while (i < pairs.size() || k < order.size()) {
+    if (k >= order.size() || (i < pairs.size() && pairs[i].key < frame[order[k]].key)) {
       exit(std::move(pairs[i++]));
       continue;
     }
-    FramePair& f = frame[k++];
-    LivePair* last = i < pairs.size() && pairs[i].key == f.pair.key ? &pairs[i] : nullptr;
+    const FramePair& f = frame[order[k++]];
+    LivePair* last = i < pairs.size() && pairs[i].key == f.key ? &pairs[i] : nullptr;
     if (last) ++i;
     const bool known = last != nullptr;
     if (!known && !f.touch) continue;  // near, not touching yet
+    next.emplace_back();
+    LivePair& live = next.back();
+    live.key = f.key;
+    live.trigger = f.trigger;
+    live.count = f.count;
+    for (int p = 0; p < f.count; ++p) live.points[static_cast<size_t>(p)] = f.points[static_cast<size_t>(p)];
     for (int s = 0; s < 2; ++s) {
-      if (last && sideCurrent(last->side[s], f.collider[s])) f.pair.side[s] = std::move(last->side[s]);
-      else fillSide(f.pair.side[s], f.collider[s]);
+      if (last && sideCurrent(last->side[s], f.collider[s])) live.side[s] = std::move(last->side[s]);
+      else fillSide(live.side[s], f.collider[s]);
     }
     // Stays are skipped while no side has an awake body: no event to build.
-    if (known && !awake(f.pair.side[0]) && !awake(f.pair.side[1])) {
-      next.push_back(std::move(f.pair));
-      continue;
-    }
-    PairEvent e;
+    if (known && !awake(live.side[0]) && !awake(live.side[1])) continue;
+    std::vector<PairEvent>& list = known ? stays : enters;
+    list.emplace_back();
+    PairEvent& e = list.back();
     e.type = known ? EventType::Stay : EventType::Enter;
-    e.pair = f.pair;
+    e.pair = live;
     e.impulse0 = f.impulse0;
     if (!known) {
-      Vec3 v0 = f.pair.side[0].body ? f.pair.side[0].body->state_->preVelocity : Vec3(0.0f);
-      Vec3 v1 = f.pair.side[1].body ? f.pair.side[1].body->state_->preVelocity : Vec3(0.0f);
+      Vec3 v0 = live.side[0].body ? live.side[0].body->state_->preVelocity : Vec3(0.0f);
+      Vec3 v1 = live.side[1].body ? live.side[1].body->state_->preVelocity : Vec3(0.0f);
       e.relVel0 = v1 - v0;
     }
-    next.push_back(std::move(f.pair));
-    (known ? stays : enters).push_back(std::move(e));
   }
-  pairs = std::move(next);
+  pairs.swap(next);
+  next.clear();
   std::stable_sort(exits.begin(), exits.end(),
                    [](const PairEvent& x, const PairEvent& y) { return x.pair.key < y.pair.key; });
   out.reserve(exits.size() + enters.size() + stays.size());
-  for (auto* list : {&exits, &enters, &stays})
+  for (auto* list : {&exits, &enters, &stays}) {
     for (auto& e : *list) out.push_back(std::move(e));
+    list->clear();
+  }
 }
 
 namespace {
@@ -418,8 +480,11 @@ void WorldImpl::deliver(std::vector<PairEvent>& events) {
   deliverPairEvents(delivering, events, [&](PairEvent& e, int s) {
     const PairSide& self = e.pair.side[s];
     const PairSide& other = e.pair.side[1 - s];
+    // Built when the first listener is found: most receivers have none.
     Collision col;
-    if (!e.pair.trigger) {
+    bool built = false;
+    auto build = [&] {
+      built = true;
       col.collider = self.collider;
       col.body = self.bodyRef.get();
       col.pair = e.pair.key;
@@ -434,17 +499,18 @@ void WorldImpl::deliver(std::vector<PairEvent>& events) {
       }
       col.impulse = s == 0 ? e.impulse0 : -e.impulse0;
       col.relativeVelocity = s == 0 ? e.relVel0 : -e.relVel0;
-    }
-    Ref<GameObject> receivers[2] = {self.colliderObjectRef, {}};
-    if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = self.bodyObjectRef;
-    for (const Ref<GameObject>& r : receivers) {
-      if (!r) continue;
-      notifyListeners<ContactListener>(r, [&](ContactListener& l) {
+    };
+    const Ref<GameObject>* receivers[2] = {&self.colliderObjectRef, nullptr};
+    if (self.bodyObject && self.bodyObject != self.colliderObject) receivers[1] = &self.bodyObjectRef;
+    for (const Ref<GameObject>* r : receivers) {
+      if (!r || !*r) continue;
+      notifyListeners<ContactListener>(*r, [&](ContactListener& l) {
         // Re-read: a handler may have destroyed the other side for good.
         if (e.pair.trigger) {
           if (!other.collider) return false;
           callTrigger(l, e.type, *other.collider);
         } else {
+          if (!built) build();
           col.otherCollider = other.collider;
           col.otherObject = other.bodyObject ? other.bodyObject : other.colliderObject;
           col.otherBody = other.bodyRef.get();

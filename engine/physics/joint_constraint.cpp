@@ -29,12 +29,16 @@ btQuaternion positive(const btQuaternion& q) { return q.w() < 0 ? -q : q; }
 }  // namespace
 
 JointConstraint::JointConstraint(Joint& joint, btRigidBody& a, btRigidBody& b)
-    : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), joint_(joint) {
+    : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b),
+      spring_(dynamic_cast<const SpringJoint*>(&joint)),
+      config_(dynamic_cast<const ConfigurableJoint*>(&joint)) {
   setUserConstraintType(kUserType);
 }
 
 JointConstraint::JointConstraint(Joint& joint, btRigidBody& a)
-    : btTypedConstraint(D6_CONSTRAINT_TYPE, a), joint_(joint) {
+    : btTypedConstraint(D6_CONSTRAINT_TYPE, a),
+      spring_(dynamic_cast<const SpringJoint*>(&joint)),
+      config_(dynamic_cast<const ConfigurableJoint*>(&joint)) {
   setUserConstraintType(kUserType);
 }
 
@@ -118,8 +122,8 @@ bool JointConstraint::soften(Row& r, btScalar k, btScalar c, btScalar error, btS
 }
 
 bool JointConstraint::driveActive() const {
-  if (auto* s = dynamic_cast<const SpringJoint*>(&joint_)) return s->spring() > 0 || s->damper() > 0;
-  auto* cj = dynamic_cast<const ConfigurableJoint*>(&joint_);
+  if (const SpringJoint* s = spring_) return s->spring() > 0 || s->damper() > 0;
+  const ConfigurableJoint* cj = config_;
   if (!cj) return false;
   const JointDrive& sd = cj->slerpDrive();
   bool angularFree = cj->angularXMotion() != JointMotion::Locked || cj->angularYMotion() != JointMotion::Locked ||
@@ -148,7 +152,7 @@ void JointConstraint::computeRows() {
   const btScalar fps = 1 / dt;
   const btScalar inf = SIMD_INFINITY;
 
-  if (auto* sj = dynamic_cast<const SpringJoint*>(&joint_)) {
+  if (const SpringJoint* sj = spring_) {
     btScalar dist = d.length();
     if (dist < btScalar(1e-6)) return;
     btVector3 n = d / dist;
@@ -165,7 +169,7 @@ void JointConstraint::computeRows() {
     return;
   }
 
-  auto* cj = dynamic_cast<const ConfigurableJoint*>(&joint_);
+  const ConfigurableJoint* cj = config_;
   JointMotion m[6];
   for (int i = 0; i < 6; ++i) m[i] = cj ? cj->motion(i) : JointMotion::Locked;
 

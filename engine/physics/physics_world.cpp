@@ -662,11 +662,12 @@ void WorldImpl::syncJoints() {
     }
     // Frames follow scale and centre-of-mass changes.
     JointConstraint& con = *js.constraint;
-    Vec3 sa = a->transform().lossyScale();
+    // The scan keeps each body's scale (a scale change always triggers one).
+    Vec3 sa = a->state_->lastScale;
     btTransform fa(bt(j.frameAInA_), bt(j.anchor_ * sa));
     con.frameA = a->state_->comFrame.inverse() * fa;
     if (b) {
-      Vec3 sb = b->transform().lossyScale();
+      Vec3 sb = b->state_->lastScale;
       btTransform fb(bt(j.frameBInB_), bt(j.connectedAnchor_ * sb));
       con.frameB = b->state_->comFrame.inverse() * fb;
     } else {
@@ -748,6 +749,10 @@ void WorldImpl::projectJoints() {
 // The step
 
 void WorldImpl::computeOrder() {
+  // Chains only change with a parent change, which moves the tracked-change counter.
+  const uint64_t now = owner.scene().trackedChanges();
+  if (!orderDirty && now == orderCheckedAt) return;
+  orderCheckedAt = now;
   bool changed = orderDirty;
   for (RigidBody* b : bodies) {
     BodyState& st = *b->state_;
@@ -937,6 +942,8 @@ void WorldImpl::beforeStep(float dt) {
       if (f != Vec3(0.0f) || t != Vec3(0.0f)) rb->activate(true);
     }
     b->force_ = b->torque_ = b->accel_ = b->angularAccel_ = Vec3(0.0f);
+    // Forces below change no velocity: this is the velocity the step starts with.
+    st.preVelocity = vec(rb->getLinearVelocity());
   }
   for (ConstantForce* cf : forces) {
     if (!cf->isActiveAndEnabled() || cf->duplicate_) continue;
@@ -947,16 +954,19 @@ void WorldImpl::beforeStep(float dt) {
     }
     if (!b || !b->state_ || b->kinematic_) continue;
     btRigidBody* rb = b->state_->rb.get();
-    Vec3 pos;
-    Quat rot;
-    readPose(*b, pos, rot);
-    Vec3 f = cf->force_ + rot * cf->relativeForce_;
-    Vec3 t = cf->torque_ + rot * cf->relativeTorque_;
+    Vec3 f = cf->force_;
+    Vec3 t = cf->torque_;
+    if (cf->relativeForce_ != Vec3(0.0f) || cf->relativeTorque_ != Vec3(0.0f)) {
+      Vec3 pos;
+      Quat rot;
+      readPose(*b, pos, rot);
+      f += rot * cf->relativeForce_;
+      t += rot * cf->relativeTorque_;
+    }
     if (f != Vec3(0.0f)) rb->applyCentralForce(bt(f));
     if (t != Vec3(0.0f)) rb->applyTorque(bt(t));
     if (!cf->isZero()) rb->activate(true);
   }
-  for (RigidBody* b : bodies) b->state_->preVelocity = vec(b->state_->rb->getLinearVelocity());
 }
 
 void WorldImpl::afterStep(float /*dt*/) {
@@ -985,44 +995,50 @@ void WorldImpl::afterStep(float /*dt*/) {
   projectJoints();
   writeBack();
   checkJointBreaks();
-  std::vector<PairEvent> events;
+  // The world's buffer, unless a handler is stepping inside a delivery (it then gets a fresh one).
+  std::vector<PairEvent> events = std::move(scratch.events);
   gatherEvents(events);
   deliver(events);
+  events.clear();
+  scratch.events = std::move(events);
 }
 
 void WorldImpl::writeBack() {
   computeOrder();
   const bool wasSynced = owner.scene().trackedChanges() == syncedChanges;
+  // These writes are the world's own: when every tracked thing they moved is a written body
+  // (no unwritten body below a written one), placing the written bodies' triggers leaves
+  // the world in sync and the next scan can be skipped. One pass: parents come first, so a
+  // body's pose is final once written and its parents' flags are known.
+  bool rider = false;
+  std::vector<RigidBody*>& withTriggers = scratch.written;
+  withTriggers.clear();
   for (RigidBody* b : writeOrder) {
     BodyState& st = *b->state_;
     st.written = false;
-    if (b->kinematic_) continue;
-    bool moved = st.rb->isActive() || (st.parentBody && st.parentBody->state_ && st.parentBody->state_->written);
-    if (!moved) continue;
-    Vec3 p;
-    Quat q;
-    readPose(*b, p, q);
-    b->transform().setPose(p, q);
-    st.written = true;
+    if (!b->kinematic_ &&
+        (st.rb->isActive() || (st.parentBody && st.parentBody->state_ && st.parentBody->state_->written))) {
+      Vec3 p;
+      Quat q;
+      readPose(*b, p, q);
+      Transform& t = b->transform();
+      t.setPose(p, q);
+      st.written = true;
+      st.lastPos = t.position();
+      st.lastRot = t.rotation();
+      if (!st.triggers.empty()) withTriggers.push_back(b);
+      continue;
+    }
+    if (!wasSynced || rider) continue;
+    for (RigidBody* p = st.parentBody; p && p->state_; p = p->state_->parentBody)
+      if (p->state_->written) {
+        rider = true;
+        break;
+      }
   }
-  for (RigidBody* b : writeOrder) {
-    BodyState& st = *b->state_;
-    if (!st.written) continue;
-    st.lastPos = b->transform().position();
-    st.lastRot = b->transform().rotation();
-  }
-  // These writes are the world's own: when every tracked thing they moved is a written body
-  // (no unwritten body below a written one), placing the written bodies' triggers leaves
-  // the world in sync and the next scan can be skipped.
-  if (!wasSynced) return;
-  for (RigidBody* b : writeOrder) {
-    if (b->state_->written) continue;
-    for (RigidBody* p = b->state_->parentBody; p && p->state_; p = p->state_->parentBody)
-      if (p->state_->written) return;
-  }
-  for (RigidBody* b : writeOrder)
-    if (b->state_->written)
-      for (Collider* c : b->state_->triggers) placeOwn(*c, false);
+  if (!wasSynced || rider) return;
+  for (RigidBody* b : withTriggers)
+    for (Collider* c : b->state_->triggers) placeOwn(*c, false);
   syncedChanges = owner.scene().trackedChanges();
 }
 

@@ -123,6 +123,26 @@ struct PairEvent {
 
 using Delivery = engine::Delivery<PairEvent>;  // `next`: first event not yet started
 
+// One run of manifold points of a collider pair, while the step's contacts are gathered.
+struct FramePair {
+  PairKey key;
+  Collider* collider[2] = {nullptr, nullptr};  // side 0 holds key.a
+  bool trigger = false;
+  bool touch = false;
+  int count = 0;
+  Vec3 impulse0{0.0f};
+  std::array<PairPoint, Collision::kMaxPoints> points{};
+};
+
+// Buffers of the event phase, kept between steps so a step allocates nothing for them.
+struct EventScratch {
+  std::vector<FramePair> frame;
+  std::vector<uint32_t> order;
+  std::vector<LivePair> next;
+  std::vector<PairEvent> exits, enters, stays, events;
+  std::vector<RigidBody*> written;  // written bodies with triggers, in write order
+};
+
 class JointSolver : public btSequentialImpulseConstraintSolver {
  protected:
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override;
@@ -176,11 +196,13 @@ struct WorldImpl {
   std::vector<ConstantForce*> forces;
   std::vector<RigidBody*> writeOrder;
   bool orderDirty = true;
+  uint64_t orderCheckedAt = ~uint64_t(0);   // trackedChanges() when the chains were last checked
   std::vector<btCollisionObject*> refresh;  // proxies to re-insert so new pairs are found
 
   std::vector<LivePair> pairs;  // sorted by key
   std::vector<PairEvent> pendingExits;
   std::vector<Delivery> delivering;  // lists being delivered (nested)
+  EventScratch scratch;
 
   // --- lifecycle (world.cpp) ---
   void addBody(RigidBody& b);
@@ -278,7 +300,9 @@ class JointConstraint : public btTypedConstraint {
   bool soften(Row& r, btScalar k, btScalar c, btScalar error, btScalar maxForce);
   Row& last() { return rows_[static_cast<size_t>(count_ - 1)]; }
 
-  Joint& joint_;
+  // The joint's kind, resolved once (a component never changes type).
+  const SpringJoint* spring_;
+  const ConfigurableJoint* config_;
   std::array<Row, 16> rows_;
   int count_ = 0;
 };
