@@ -22,6 +22,7 @@
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/FakeGameplayHud.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
+#include "tests/arena_fixture.hpp"
 #include "tests/game_fixture.hpp"
 
 using namespace VelmoFramework;
@@ -42,38 +43,11 @@ bool SameRotation(const engine::Quat& a, const engine::Quat& b) {
   return std::abs(a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z) > 0.9999f;
 }
 
-class ArenaSpawn : public ::testing::Test {
+class ArenaSpawn : public ArenaFixture {
  protected:
-  void SetUp() override {
-    RegisterSandboxFixtures();
-    run = std::make_unique<GameRun>(data.path(), true, assets.root());
-    ASSERT_TRUE(run->StartToHome());
-    run->root().sceneMgr->LoadGameplay();  // Map1, and the HUD
-    run->Frames(2);
-    mgr = run->root().gameplayMgr.get();
-    ASSERT_NE(mgr, nullptr);
-    ASSERT_TRUE(mgr->goMap);
-    // Each shown tutorial page would bring a real tutorial screen that takes the fake's
-    // place: here the screen has no template, so the fake hears every page.
-    run->root().popupMgr->uiPrefabs.erase(UIName::UITutorial);
-    hud = std::make_unique<FakeGameplayHud>(*mgr);
-    floorY = mgr->minBoundMap.y;
-  }
-  void TearDown() override {
-    hud.reset();
-    run.reset();
-  }
-
   // An open point of the arena, `i` steps along x from the left.
   Vec3 Open(int i, float aboveFloor = 3.0f) const {
     return Vec3(mgr->minBoundMap.x + 2.0f + 1.5f * float(i % 20), floorY + aboveFloor + 1.5f * float(i / 20), 0.0f);
-  }
-  // Taps `id` at `pos`; the object created, or none.
-  GameObject* Drop(ObjectID id, const Vec3& pos) {
-    mgr->ClickItem(run->root().gameDataMgr->GetCategoryWeapon(id), id);
-    const size_t before = mgr->allObjects.size();
-    mgr->SpawnItemAtPos(pos);
-    return mgr->allObjects.size() > before ? mgr->allObjects.back().first.get() : nullptr;
   }
   // Half a unit into the side wall along x from the middle of the arena.
   Vec3 InsideWall(float side) {
@@ -87,14 +61,6 @@ class ArenaSpawn : public ::testing::Test {
   std::vector<int> AllLayers() const {
     return std::vector<int>(mgr->configLayerHuman.begin(), mgr->configLayerHuman.end());
   }
-
-  SandboxFixtureAssets assets;
-  TempDataDir data;
-  engine::log::Capture cap;
-  std::unique_ptr<GameRun> run;
-  std::unique_ptr<FakeGameplayHud> hud;
-  GameplayMgr* mgr = nullptr;
-  float floorY = 0.0f;
 };
 
 }  // namespace

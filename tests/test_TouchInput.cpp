@@ -26,6 +26,7 @@
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/tests/FakeGameplayHud.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
+#include "tests/arena_fixture.hpp"
 #include "tests/game_fixture.hpp"
 
 using namespace VelmoFramework;
@@ -38,26 +39,13 @@ namespace {
 
 using P = HandPointerDownResult;
 
-// Public: the tables' cases act on the fixture through a reference.
-class TouchInput : public ::testing::Test {
+class TouchInput : public ArenaFixture {
  public:
   void SetUp() override {
-    RegisterSandboxFixtures();
-    run = std::make_unique<GameRun>(data.path(), true, assets.root());
-    ASSERT_TRUE(run->StartToHome());
-    run->root().sceneMgr->LoadGameplay();  // Map1, the HUD and the touch loop
-    run->Frames(2);
-    mgr = run->root().gameplayMgr.get();
-    ASSERT_NE(mgr, nullptr);
-    ASSERT_TRUE(mgr->goMap && mgr->mainCam && mgr->configJointObj);
-    run->root().popupMgr->uiPrefabs.erase(UIName::UITutorial);
-    hud = std::make_unique<FakeGameplayHud>(*mgr);
-    floorY = mgr->minBoundMap.y;
+    ArenaFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(mgr->mainCam && mgr->configJointObj);
     cap.clear();
-  }
-  void TearDown() override {
-    hud.reset();
-    run.reset();
   }
 
   engine::InputSystem& Input() { return run->app->input(); }
@@ -106,15 +94,10 @@ class TouchInput : public ::testing::Test {
 
   // Drops `id` where nothing lies and lets it settle on the floor.
   GameObject* Place(ObjectID id, const Vec3& at, int settleFrames = 30) {
-    mgr->ClickItem(run->root().gameDataMgr->GetCategoryWeapon(id), id);
-    const size_t before = mgr->allObjects.size();
-    mgr->SpawnItemAtPos(at);
-    if (mgr->allObjects.size() == before) return nullptr;
-    GameObject* obj = mgr->allObjects.back().first.get();
-    run->Frames(settleFrames);
+    GameObject* obj = Drop(id, at);
+    if (obj) run->Frames(settleFrames);
     return obj;
   }
-  void Choose(ObjectID id) { mgr->ClickItem(run->root().gameDataMgr->GetCategoryWeapon(id), id); }
   size_t Placed() const { return mgr->allObjects.size(); }
 
   int Lines(engine::log::Level level, const std::string& text) const {
@@ -122,14 +105,6 @@ class TouchInput : public ::testing::Test {
     for (const auto& line : cap.lines()) n += line.level == level && line.text == text;
     return n;
   }
-
-  SandboxFixtureAssets assets;
-  TempDataDir data;
-  engine::log::Capture cap;
-  std::unique_ptr<GameRun> run;
-  std::unique_ptr<FakeGameplayHud> hud;
-  GameplayMgr* mgr = nullptr;
-  float floorY = 0.0f;
 };
 
 TEST_F(TouchInput, EachRunLogsItsStartAndEachArenaPressItsWarning) {

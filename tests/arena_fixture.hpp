@@ -1,0 +1,61 @@
+#pragma once
+// Map1 entered from the home screen with the sandbox's fixture items as the item table and a
+// recording HUD in place of the real one: the arena tests' common start.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/log.hpp"
+#include "framework/GameDataMgr.hpp"
+#include "framework/PopupMgr.hpp"
+#include "framework/SceneMgr.hpp"
+#include "sandbox/GameplayMgr.hpp"
+#include "sandbox/tests/FakeGameplayHud.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
+#include "tests/game_fixture.hpp"
+
+namespace VelmoFramework::testing {
+
+// Public: table cases act on the fixture through a reference.
+class ArenaFixture : public ::testing::Test {
+ public:
+  void SetUp() override {
+    RegisterSandboxFixtures();
+    run = std::make_unique<GameRun>(data.path(), true, assets.root());
+    ASSERT_TRUE(run->StartToHome());
+    run->root().sceneMgr->LoadGameplay();  // Map1, the HUD and the touch loop
+    run->Frames(2);
+    mgr = run->root().gameplayMgr.get();
+    ASSERT_NE(mgr, nullptr);
+    ASSERT_TRUE(mgr->goMap);
+    // Each shown tutorial page would bring a real tutorial screen that takes the fake's
+    // place: here the screen has no template, so the fake hears every page.
+    run->root().popupMgr->uiPrefabs.erase(UIName::UITutorial);
+    hud = std::make_unique<FakeGameplayHud>(*mgr);
+    floorY = mgr->minBoundMap.y;
+  }
+  void TearDown() override {
+    hud.reset();
+    run.reset();
+  }
+
+  // Chooses `id` as its catalogue button does.
+  void Choose(ObjectID id) { mgr->ClickItem(run->root().gameDataMgr->GetCategoryWeapon(id), id); }
+  // Chooses `id` and taps it at `pos`; the object created, or none.
+  engine::GameObject* Drop(ObjectID id, const engine::Vec3& pos) {
+    Choose(id);
+    const size_t before = mgr->allObjects.size();
+    mgr->SpawnItemAtPos(pos);
+    return mgr->allObjects.size() > before ? mgr->allObjects.back().first.get() : nullptr;
+  }
+
+  SandboxFixtureAssets assets;
+  TempDataDir data;
+  engine::log::Capture cap;
+  std::unique_ptr<GameRun> run;
+  std::unique_ptr<FakeGameplayHud> hud;
+  GameplayMgr* mgr = nullptr;
+  float floorY = 0.0f;
+};
+
+}  // namespace VelmoFramework::testing
