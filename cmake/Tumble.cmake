@@ -11,7 +11,7 @@ endfunction()
 # tumble_engine_module(name SOURCES ... DEPS ...): an engine library `engine_<name>`.
 function(tumble_engine_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(engine_${name} STATIC ${ARG_SOURCES})
+  add_library(engine_${name} ${TUMBLE_LIBRARY_KIND} ${ARG_SOURCES})
   tumble_warnings(engine_${name})
   target_include_directories(engine_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(engine_${name} PUBLIC ${ARG_DEPS})

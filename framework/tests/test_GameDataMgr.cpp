@@ -284,7 +284,8 @@ namespace {
 class ModFiles : public FixtureTables {
  protected:
   void Write(const std::string& name, const std::string& text) {
-    ASSERT_TRUE(engine::files::writeText(folder.path() / name, text));
+    std::string error;
+    ASSERT_TRUE(engine::files::writeText(folder.path() / name, text, &error)) << error;
   }
   engine::testing::TempFolder folder;
 };

@@ -110,9 +110,9 @@ TEST_F(FilesTest, ReadsRefuseNamedPipesAndDevicesAtOnceNamingThem) {
 TEST_F(FilesTest, SizeCapRefusesLargerFilesOnly) {
   const fs::path big = tmp / "big.map";
   const fs::path edge = tmp / "edge.map";
-  ASSERT_TRUE(files::writeText(big, std::string(9u * 1024u * 1024u, 'm')));
-  ASSERT_TRUE(files::writeText(edge, std::string(files::kPlayerFileCap, 'm')));
   std::string error;
+  ASSERT_TRUE(files::writeText(big, std::string(9u * 1024u * 1024u, 'm'), &error)) << error;
+  ASSERT_TRUE(files::writeText(edge, std::string(files::kPlayerFileCap, 'm'), &error)) << error;
   EXPECT_FALSE(files::readText(big, files::kPlayerFileCap, &error));
   EXPECT_NE(error.find("big.map"), std::string::npos);
   EXPECT_NE(error.find("limit"), std::string::npos);
@@ -153,7 +153,8 @@ TEST_F(FilesTest, KilledWriterLeavesOneCompleteVersion) {
   // Whenever the writer dies, the file holds one whole version, never a mix or a stub.
   constexpr std::size_t kSize = 4u * 1024u * 1024u;
   const fs::path file = tmp / "big.tumblemob";
-  ASSERT_TRUE(files::writeText(file, std::string(kSize, 'a')));
+  std::string error;
+  ASSERT_TRUE(files::writeText(file, std::string(kSize, 'a'), &error)) << error;
   pid_t pid = ::fork();
   if (pid == 0) {
     for (int i = 0;; ++i) files::writeText(file, std::string(kSize, i % 2 ? 'a' : 'b'));
