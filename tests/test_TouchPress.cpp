@@ -11,6 +11,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "framework/GameConfig.hpp"
@@ -272,6 +273,24 @@ TEST_F(TouchPress, AToolLineRunsFromThePressedObjectToTheFingerAndItsReleaseAsks
   EXPECT_EQ(asked.from.get(), wood->getComponent<engine::Collider>());
   EXPECT_EQ(asked.to.get(), target->getComponent<engine::Collider>());
   EXPECT_NEAR(engine::distance(asked.at, releasePoint), 0.0f, 1e-3f);
+}
+
+// The tool's cast is shorter than the object cast: an object lying deeper in the scene is held
+// by the drag joint but gets no line, no tint and no connection.
+TEST_F(TouchPress, AToolPressOnAnObjectBeyondTheToolsReachHoldsItWithoutALine) {
+  GameObject* deep = Make(ObjectID::Wood, Open(4) + Vec3(0.0f, 0.0f, 8.0f));  // near face at z 7.85
+  ASSERT_NE(deep, nullptr);
+  deep->getComponent<engine::RigidBody>()->setKinematic(true);
+  const engine::Color plain = Tint(deep);
+  Choose(ObjectID::Rope);
+  const Vec2 at = Screen(Vec3(Open(4).x, Open(4).y, 0.0f));
+  Down(at);
+  EXPECT_EQ(mgr->resultPointerDown, P::Object);
+  EXPECT_TRUE(JointHolds(deep));
+  EXPECT_FALSE(mgr->lineConnectPreview && mgr->lineConnectPreview->activeSelf());
+  EXPECT_EQ(Tint(deep), plain);
+  Up(at);
+  EXPECT_EQ(mgr->connectionRequests, 0);
 }
 
 // A still press held past 0.5 s of game time turns into the rectangle at the first move: the
