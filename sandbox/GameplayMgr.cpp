@@ -37,6 +37,7 @@
 #include "sandbox/GameplayHud.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
+#include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 
 namespace VelmoFramework {
@@ -116,7 +117,6 @@ void GameplayMgr::onCreate() {
     if (configLayerHuman[i] < 0)
       engine::log::error("GameplayMgr: the layer table has no human layer " + std::to_string(i));
 
-  // The selection rectangle's template comes with the rectangle selection itself.
   engine::GameObject* rectPrefab = nullptr;
   try {
     if (root && root->prefabMgr) rectPrefab = root->prefabMgr->GetPrefab(PrefabName::RectangeMultilSelect);
@@ -126,9 +126,10 @@ void GameplayMgr::onCreate() {
   if (rectPrefab) {
     engine::GameObject* rect = scene().instantiate(*rectPrefab);
     rectangeMultilSelect = engine::Ref<engine::SpriteRenderer>(rect->getComponent<engine::SpriteRenderer>());
+    if (auto* controller = rect->getComponent<RectMultilSelectController>()) controller->isIgnoreTrigger = true;
     rect->setActive(false);
   } else {
-    engine::log::warn("GameplayMgr: no selection rectangle template yet");
+    engine::log::warn("GameplayMgr: no selection rectangle template");
   }
   defMainCamFOVSize = mainCam ? mainCam->fieldOfView : 0.0f;
   engine::log::info("GameplayMgr: ready with " + std::to_string(kHumanLayerCount) + " human layers");
@@ -690,8 +691,7 @@ void GameplayMgr::TouchDown(InputActionState& state, const engine::Vec2& screenP
   state.isTouchNoMove = true;
   if (UltilsFuntion::isClickOverUI(scene())) return;
   engine::log::warn("InputAction: UltilsFuntion.isClickOverUI()= false");
-  // Power items under the finger are not handled yet.
-  if (categorySelected == CategoryItemType::Power) return;
+  if (categorySelected == CategoryItemType::Power) return PowerTouchDown(state);
   state.hitResult = CheckCastObject(state.sphereCastCheckPos);
   if (state.hitResult.collider) ObjectPress(state);
   else EmptyPress(state);
@@ -709,13 +709,15 @@ void GameplayMgr::EmptyPress(InputActionState& state) {
     resultPointerDown = HandPointerDownResult::None;
     return;
   }
-  // The pan start; the pan itself is not handled yet.
+  PanStart(state, hit);
+}
+
+void GameplayMgr::PanStart(InputActionState& state, const engine::RaycastHit& hit) {
+  // The pan itself is not handled yet.
   resultPointerDown = HandPointerDownResult::Move;
   state.posTouchDownCamStatic = engine::Vec3(hit.point.x, hit.point.y, 0.0f);
-  if (mainCam) {
-    state.startPosCam = mainCam->transform().position();
-    camStatic->fieldOfView = mainCam->fieldOfView;
-  }
+  if (mainCam) state.startPosCam = mainCam->transform().position();
+  if (mainCam && camStatic) camStatic->fieldOfView = mainCam->fieldOfView;
 }
 
 void GameplayMgr::ObjectPress(InputActionState& state) {
@@ -736,15 +738,15 @@ void GameplayMgr::ObjectPress(InputActionState& state) {
   engine::GameObject* bodyObj = hit.body ? &hit.body->gameObject() : nullptr;
   IGeneralObject* general = bodyObj ? bodyObj->getComponent<IGeneralObject>() : nullptr;
   if (general) general->HoldObject();
-  // While paused a press toggles the object in the selection: not handled yet.
-  if (!paused && bodyObj) {
+  if (paused) {
+    TogglePausedSelection(bodyObj, general);
+  } else if (bodyObj) {
     const float now = GameTime();
     if (lastObjectSelected.get() == bodyObj && now - lastTimeObjectSelected < GameConfig::deltaTimeDoubleClick &&
         general) {
       if (engine::GameObject* previous = objectSelected.get())
         if (IGeneralObject* g = previous->getComponent<IGeneralObject>()) g->HideHighLight();
-      // A vehicle part still joined to its vehicle is not handled yet: the part is selected.
-      objectSelected = engine::Ref<engine::GameObject>(bodyObj);
+      objectSelected = engine::Ref<engine::GameObject>(DoubleTapSelection(bodyObj));
       ClearMultilSelected();
       multilObjectSelected.push_back(objectSelected);
       ShowMenuActionSingleObject();
@@ -752,15 +754,19 @@ void GameplayMgr::ObjectPress(InputActionState& state) {
     lastObjectSelected = engine::Ref<engine::GameObject>(bodyObj);
     lastTimeObjectSelected = now;
   }
-  // The connection tools' line is not handled yet.
+  if (categorySelected == CategoryItemType::Tool) ToolPress(state);
 }
 
 void GameplayMgr::MoveSelectObject(InputActionState& state) {
-  // The long press (rectangle select) is not handled yet.
+  LongPress(state);
   if (engine::distance(state.worldTouchPos, state.startTouchDown) > GameConfig::MaxDeltaDistanceTouchClick)
     state.isTouchNoMove = false;
-  // Power steering, the tool line, the pan and the rectangle are not handled yet.
-  if (resultPointerDown != HandPointerDownResult::Object || categorySelected == CategoryItemType::Tool) return;
+  if (resultPointerDown == HandPointerDownResult::None) return SteerPowerItem(state);
+  if (resultPointerDown == HandPointerDownResult::MultilSelect) return SizeRectangle(state);
+  if (resultPointerDown == HandPointerDownResult::Object && categorySelected == CategoryItemType::Tool)
+    return DrawToolLine(state);
+  // The pan is not handled yet.
+  if (resultPointerDown != HandPointerDownResult::Object) return;
   engine::ConfigurableJoint* drag = configJointObj.get();
   engine::RigidBody* body = drag ? drag->gameObject().getComponent<engine::RigidBody>() : nullptr;
   if (!body) return;
@@ -785,10 +791,10 @@ void GameplayMgr::EndSelectObject(InputActionState& state) {
       if (IGeneralObject* g = last->getComponent<IGeneralObject>()) g->DropObject();
     if (engine::RigidBody* body = state.hitMousePos.collider ? state.hitMousePos.body : nullptr)
       if (IGeneralObject* g = body->gameObject().getComponent<IGeneralObject>()) g->DropObject();
-    // The connection tools' release is not handled yet.
+    if (categorySelected == CategoryItemType::Tool) ToolRelease(state);
   }
   resultPointerDown = HandPointerDownResult::None;
-  // The selection rectangle's menu and hiding are not handled yet.
+  HideRectangle();
   if (hud) hud->HideMenuMiniAction();
 }
 

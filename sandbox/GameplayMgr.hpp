@@ -32,6 +32,8 @@ namespace VelmoFramework {
 
 class HumanController;
 class IGameplayHud;
+class IGeneralObject;
+class RectMultilSelectController;
 class ITutorialScreen;
 class NewItemUI;
 class WeatherMgr;
@@ -55,6 +57,20 @@ struct InputActionState {
   engine::RaycastHit hitResult;  // what the press met
   engine::RaycastHit hitResultStatic;
   int fingerId1Touch = -1;
+  // The colliders hitResult and hitTargetConnect met, to tell in a later frame whether they
+  // still exist.
+  engine::Ref<engine::Collider> hitResultCollider;
+  engine::Ref<engine::Collider> hitTargetConnectCollider;
+};
+
+// What a tool line's release asked of the connection tools: the colliders the press and the
+// line's far end met (the far end may be none), their points and the release point.
+struct ConnectionRequest {
+  engine::Ref<engine::Collider> from;
+  engine::Ref<engine::Collider> to;
+  engine::Vec3 fromPoint{0.0f};
+  engine::Vec3 toPoint{0.0f};
+  engine::Vec3 at{0.0f};
 };
 
 class GameplayMgr : public engine::Component, public IGameplayFlow {
@@ -126,7 +142,16 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // stays); the single selection's tint and menu; a double tap in empty space.
   void ClearMultilSelected();
   void ShowMenuActionSingleObject();
+  // The menu of the highest-ranked category in the selection (a later object wins ties;
+  // Power, Tool and Weather never win); living objects check their auto-attack. No tint.
+  void ShowMenuActionMultilObject();
   void DoubleClickInSpace();
+
+  // Stands in for the connection tools: records the request in lastConnectionRequest.
+  void MakeConnection2Object(const engine::RaycastHit& hitResult, const engine::RaycastHit& hitTargetConnect,
+                             const engine::Vec3& pos);
+  std::optional<ConnectionRequest> lastConnectionRequest;
+  int connectionRequests = 0;
 
   // Lets go of whatever the finger drags and forgets the gesture's pointer state.
   void ForceDropObject();
@@ -203,6 +228,19 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   void TouchDown(InputActionState& state, const engine::Vec2& screenPos);
   void ObjectPress(InputActionState& state);
   void EmptyPress(InputActionState& state);
+  void PanStart(InputActionState& state, const engine::RaycastHit& hit);
+  // The press gestures beside the drag (GameplayMgrPress.cpp).
+  void PowerTouchDown(InputActionState& state);
+  void TogglePausedSelection(engine::GameObject* bodyObj, IGeneralObject* general);
+  engine::GameObject* DoubleTapSelection(engine::GameObject* bodyObj);
+  void ToolPress(InputActionState& state);
+  void LongPress(InputActionState& state);
+  void SteerPowerItem(InputActionState& state);
+  void DrawToolLine(InputActionState& state);
+  void SizeRectangle(InputActionState& state);
+  void ToolRelease(InputActionState& state);
+  void HideRectangle();
+  RectMultilSelectController* Rectangle();
   // Casts the main ray through the finger; on a hit the finger's arena point follows it.
   bool TrackFinger(InputActionState& state, const engine::Vec2& screenPos);
   // The one release of the drag joint: the dragged body goes free and a dragged living

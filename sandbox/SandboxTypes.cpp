@@ -8,6 +8,7 @@
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/LookAtCamera.hpp"
 #include "sandbox/MapController.hpp"
+#include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/UpdatePostCam.hpp"
@@ -21,6 +22,8 @@ void RegisterComponents() {
   engine::TypeRegistry::add<GameplayMgr>("GameplayMgr");
   engine::TypeRegistry::add<MapController>("MapController");
   engine::TypeRegistry::add<BaseObjectController>("BaseObjectController");
+  // The selection rectangle.
+  engine::TypeRegistry::add<RectMultilSelectController>("RectMultilSelectController");
   // Chains and the follow, camera and joint-anchor helpers.
   engine::TypeRegistry::add<ChainRotate3DController>("ChainRotate3DController");
   engine::TypeRegistry::add<FollowTarget>("FollowTarget");

@@ -1,11 +1,18 @@
 #pragma once
 // Map1 entered from the home screen with the sandbox's fixture items as the item table and a
-// recording HUD in place of the real one: the arena tests' common start.
+// recording HUD in place of the real one: the arena tests' common start; and the same arena
+// driven by touches.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/joint.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "engine/render/camera.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
@@ -56,6 +63,77 @@ class ArenaFixture : public ::testing::Test {
   std::unique_ptr<FakeGameplayHud> hud;
   GameplayMgr* mgr = nullptr;
   float floorY = 0.0f;
+};
+
+// The arena driven by injected touches on the scene's clock, with the drag joint in view.
+class TouchArena : public ArenaFixture {
+ public:
+  void SetUp() override {
+    ArenaFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(mgr->mainCam && mgr->configJointObj);
+    cap.clear();
+  }
+
+  engine::InputSystem& Input() { return run->app->input(); }
+  float Now() { return run->scene().time().time(); }
+  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
+  engine::RigidBody& JointBody() { return *Joint().gameObject().getComponent<engine::RigidBody>(); }
+  bool JointHolds(const engine::GameObject* obj) {
+    return Joint().gameObject().activeSelf() && Joint().connectedBody() &&
+           &Joint().connectedBody()->gameObject() == obj;
+  }
+  bool JointFree() { return !Joint().gameObject().activeSelf() && !Joint().connectedBody(); }
+
+  // The screen point of an arena point, and the arena point the loop makes of a screen point.
+  engine::Vec2 Screen(const engine::Vec3& world) {
+    const engine::Vec3 p = mgr->mainCam->worldToScreenPoint(world);
+    return engine::Vec2(p.x, p.y);
+  }
+  engine::Vec3 ArenaPoint(engine::Vec2 screen) {
+    const engine::Ray ray = mgr->mainCam->screenPointToRay(screen);
+    engine::RaycastHit hit;
+    EXPECT_TRUE(run->scene().system<engine::PhysicsWorld>()->raycast(ray.origin, ray.direction, &hit));
+    return engine::Vec3(hit.point.x, hit.point.y, 0.0f);
+  }
+  // An open point of the arena, `i` steps along x, in the middle of the view where no HUD
+  // button lies over the floor.
+  engine::Vec3 Open(int i, float aboveFloor = 3.0f) const {
+    return engine::Vec3(-6.0f + 1.5f * float(i), floorY + aboveFloor, 0.0f);
+  }
+
+  void Down(engine::Vec2 at) {
+    Input().injectTouchDown(0, at);
+    run->Frames(1);
+  }
+  void Move(engine::Vec2 at) {
+    Input().injectTouchMove(0, at);
+    run->Frames(1);
+  }
+  void Up(engine::Vec2 at) {
+    Input().injectTouchUp(0, at);
+    run->Frames(1);
+  }
+  // Down, held so that the release comes `framesHeld` frames after the touch-down.
+  void Tap(engine::Vec2 at, int framesHeld = 1) {
+    Down(at);
+    run->Frames(framesHeld - 1);
+    Up(at);
+  }
+
+  // Drops `id` where nothing lies and lets it settle on the floor.
+  engine::GameObject* Place(ObjectID id, const engine::Vec3& at, int settleFrames = 30) {
+    engine::GameObject* obj = Drop(id, at);
+    if (obj) run->Frames(settleFrames);
+    return obj;
+  }
+  size_t Placed() const { return mgr->allObjects.size(); }
+
+  int Lines(engine::log::Level level, const std::string& text) const {
+    int n = 0;
+    for (const auto& line : cap.lines()) n += line.level == level && line.text == text;
+    return n;
+  }
 };
 
 }  // namespace VelmoFramework::testing

@@ -39,73 +39,7 @@ namespace {
 
 using P = HandPointerDownResult;
 
-class TouchInput : public ArenaFixture {
- public:
-  void SetUp() override {
-    ArenaFixture::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(mgr->mainCam && mgr->configJointObj);
-    cap.clear();
-  }
-
-  engine::InputSystem& Input() { return run->app->input(); }
-  float Now() { return run->scene().time().time(); }
-  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
-  engine::RigidBody& JointBody() { return *Joint().gameObject().getComponent<engine::RigidBody>(); }
-  bool JointHolds(const GameObject* obj) {
-    return Joint().gameObject().activeSelf() && Joint().connectedBody() &&
-           &Joint().connectedBody()->gameObject() == obj;
-  }
-  bool JointFree() { return !Joint().gameObject().activeSelf() && !Joint().connectedBody(); }
-
-  // The screen point of an arena point, and the arena point the loop makes of a screen point.
-  Vec2 Screen(const Vec3& world) {
-    const Vec3 p = mgr->mainCam->worldToScreenPoint(world);
-    return Vec2(p.x, p.y);
-  }
-  Vec3 ArenaPoint(Vec2 screen) {
-    const engine::Ray ray = mgr->mainCam->screenPointToRay(screen);
-    engine::RaycastHit hit;
-    EXPECT_TRUE(run->scene().system<engine::PhysicsWorld>()->raycast(ray.origin, ray.direction, &hit));
-    return Vec3(hit.point.x, hit.point.y, 0.0f);
-  }
-  // An open point of the arena, `i` steps along x, in the middle of the view where no HUD
-  // button lies over the floor.
-  Vec3 Open(int i, float aboveFloor = 3.0f) const { return Vec3(-6.0f + 1.5f * float(i), floorY + aboveFloor, 0.0f); }
-
-  void Down(Vec2 at) {
-    Input().injectTouchDown(0, at);
-    run->Frames(1);
-  }
-  void Move(Vec2 at) {
-    Input().injectTouchMove(0, at);
-    run->Frames(1);
-  }
-  void Up(Vec2 at) {
-    Input().injectTouchUp(0, at);
-    run->Frames(1);
-  }
-  // Down, held so that the release comes `framesHeld` frames after the touch-down.
-  void Tap(Vec2 at, int framesHeld = 1) {
-    Down(at);
-    run->Frames(framesHeld - 1);
-    Up(at);
-  }
-
-  // Drops `id` where nothing lies and lets it settle on the floor.
-  GameObject* Place(ObjectID id, const Vec3& at, int settleFrames = 30) {
-    GameObject* obj = Drop(id, at);
-    if (obj) run->Frames(settleFrames);
-    return obj;
-  }
-  size_t Placed() const { return mgr->allObjects.size(); }
-
-  int Lines(engine::log::Level level, const std::string& text) const {
-    int n = 0;
-    for (const auto& line : cap.lines()) n += line.level == level && line.text == text;
-    return n;
-  }
-};
+using TouchInput = TouchArena;
 
 TEST_F(TouchInput, EachRunLogsItsStartAndEachArenaPressItsWarning) {
   mgr->StartCheckInputAction();

@@ -6,6 +6,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/physics/joint.hpp"
 #include "framework/GameTypes.hpp"
 #include "framework/TransformExtension.hpp"
 #include "sandbox/SandboxTypes.hpp"
@@ -32,6 +33,12 @@ engine::Vec3 LivingFixture::GetRandomPosBody() {
          engine::Vec3(rng.floatRange(-bodyHalfSize, bodyHalfSize), rng.floatRange(-bodyHalfSize, bodyHalfSize), 0.0f);
 }
 
+void VehiclePartFixture::reflect(engine::Reflector<VehiclePartFixture>& r) {
+  r.base<BaseObjectController>()
+      .field("jointConnectOtherPart", &VehiclePartFixture::jointConnectOtherPart)
+      .field("vehicleController", &VehiclePartFixture::vehicleController);
+}
+
 void RegisterSandboxTypesOnce() {
   static const bool registered = [] {
     engine::registerEngineTypes();
@@ -46,6 +53,7 @@ void RegisterSandboxTypesOnce() {
 void RegisterSandboxFixtures() {
   static const bool done = [] {
     engine::TypeRegistry::add<LivingFixture>("LivingFixture");
+    engine::TypeRegistry::add<VehiclePartFixture>("VehiclePartFixture");
     return true;
   }();
   (void)done;

@@ -1,13 +1,16 @@
 #pragma once
-// Shared by the sandbox's tests and the asset validator: the living fixture the test templates
-// under assets/Tests/Sandbox use, its registration, and an asset root in which those templates'
-// table is the item table.
+// Shared by the sandbox's tests and the asset validator: the living fixture and the vehicle
+// piece the test templates under assets/Tests/Sandbox use, their registration, and an asset
+// root in which those templates' table is the item table.
 #include <filesystem>
 
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
 #include "framework/GameEnums.hpp"
+#include "sandbox/BaseObjectController.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
+#include "sandbox/VehiclePartSeam.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace VelmoFramework::testing {
@@ -37,7 +40,20 @@ class LivingFixture : public engine::Component, public ILiveObject {
   int endDrags = 0;
 };
 
-// Registers LivingFixture by name for templates; once per process is enough.
+// A piece of a vehicle: joined to it while its joint exists.
+class VehiclePartFixture : public BaseObjectController, public IVehiclePart {
+ public:
+  static void reflect(engine::Reflector<VehiclePartFixture>& r);
+
+  bool IsConnectedMainVehicle() override { return bool(jointConnectOtherPart); }
+  engine::GameObject* GetParentControll() override { return vehicleController.get(); }
+
+  engine::Ref<engine::Joint> jointConnectOtherPart;   // none once broken off
+  engine::Ref<engine::GameObject> vehicleController;  // the vehicle's object
+};
+
+// Registers LivingFixture and VehiclePartFixture by name for templates; once per process is
+// enough.
 void RegisterSandboxFixtures();
 
 // Registers the engine's, the framework's and the sandbox's types and runs the registrations,
@@ -66,6 +82,8 @@ inline constexpr const char* kIgnoreChild = "Tests/Sandbox/ignoreChild";
 inline constexpr const char* kHuman = "Tests/Sandbox/human";
 inline constexpr const char* kCreature = "Tests/Sandbox/creature";
 inline constexpr const char* kGroundInWater = "Tests/Sandbox/groundInWater";
+// A vehicle with one piece joined to it ("WheelJoined") and one broken off ("WheelLoose").
+inline constexpr const char* kVehicle = "Tests/Sandbox/vehicle";
 }  // namespace fixture
 
 }  // namespace VelmoFramework::testing
