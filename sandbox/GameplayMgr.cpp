@@ -640,8 +640,10 @@ void GameplayMgr::InputActionFrame(InputActionState& state) {
       case engine::TouchPhase::Stationary:
         break;
     }
+  } else if (count == 2) {
+    TwoTouches(state, *input);
   }
-  // Two fingers (the pinch) and three or more are not handled yet.
+  // Three or more touches are ignored.
   GameMgr* root = GameMgr::instance();
   if (root && root->generalVariables && root->generalVariables->isAdsShowOverlay) {
     EndSelectObject(state);
@@ -690,6 +692,7 @@ void GameplayMgr::TouchDown(InputActionState& state, const engine::Vec2& screenP
   state.isTouchNoMove = true;
   if (UltilsFuntion::isClickOverUI(scene())) return;
   engine::log::warn("InputAction: UltilsFuntion.isClickOverUI()= false");
+  if (categorySelected == CategoryItemType::Power && LevelItemPress(state)) return;
   // Power items under the finger are not handled yet.
   if (categorySelected == CategoryItemType::Power) return;
   state.hitResult = CheckCastObject(state.sphereCastCheckPos);
@@ -709,13 +712,7 @@ void GameplayMgr::EmptyPress(InputActionState& state) {
     resultPointerDown = HandPointerDownResult::None;
     return;
   }
-  // The pan start; the pan itself is not handled yet.
-  resultPointerDown = HandPointerDownResult::Move;
-  state.posTouchDownCamStatic = engine::Vec3(hit.point.x, hit.point.y, 0.0f);
-  if (mainCam) {
-    state.startPosCam = mainCam->transform().position();
-    camStatic->fieldOfView = mainCam->fieldOfView;
-  }
+  PanStart(state, hit);
 }
 
 void GameplayMgr::ObjectPress(InputActionState& state) {
@@ -759,7 +756,8 @@ void GameplayMgr::MoveSelectObject(InputActionState& state) {
   // The long press (rectangle select) is not handled yet.
   if (engine::distance(state.worldTouchPos, state.startTouchDown) > GameConfig::MaxDeltaDistanceTouchClick)
     state.isTouchNoMove = false;
-  // Power steering, the tool line, the pan and the rectangle are not handled yet.
+  if (resultPointerDown == HandPointerDownResult::Move) return PanCamera(state);
+  // Power steering, the tool line and the rectangle are not handled yet.
   if (resultPointerDown != HandPointerDownResult::Object || categorySelected == CategoryItemType::Tool) return;
   engine::ConfigurableJoint* drag = configJointObj.get();
   engine::RigidBody* body = drag ? drag->gameObject().getComponent<engine::RigidBody>() : nullptr;

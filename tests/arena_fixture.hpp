@@ -6,6 +6,10 @@
 #include <memory>
 
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/joint.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "engine/render/camera.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
@@ -47,6 +51,32 @@ class ArenaFixture : public ::testing::Test {
     const size_t before = mgr->allObjects.size();
     mgr->SpawnItemAtPos(pos);
     return mgr->allObjects.size() > before ? mgr->allObjects.back().first.get() : nullptr;
+  }
+
+  engine::InputSystem& Input() { return run->app->input(); }
+  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
+  bool JointHolds(const engine::GameObject* obj) {
+    return Joint().gameObject().activeSelf() && Joint().connectedBody() &&
+           &Joint().connectedBody()->gameObject() == obj;
+  }
+  bool JointFree() { return !Joint().gameObject().activeSelf() && !Joint().connectedBody(); }
+  // One finger's event at a screen point, then one frame.
+  void Down(engine::Vec2 at, int finger = 0) {
+    Input().injectTouchDown(finger, at);
+    run->Frames(1);
+  }
+  void Move(engine::Vec2 at, int finger = 0) {
+    Input().injectTouchMove(finger, at);
+    run->Frames(1);
+  }
+  void Up(engine::Vec2 at, int finger = 0) {
+    Input().injectTouchUp(finger, at);
+    run->Frames(1);
+  }
+  // The screen point of an arena point through the main camera.
+  engine::Vec2 Screen(const engine::Vec3& world) {
+    const engine::Vec3 p = mgr->mainCam->worldToScreenPoint(world);
+    return engine::Vec2(p.x, p.y);
   }
 
   SandboxFixtureAssets assets;

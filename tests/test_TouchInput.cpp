@@ -48,21 +48,10 @@ class TouchInput : public ArenaFixture {
     cap.clear();
   }
 
-  engine::InputSystem& Input() { return run->app->input(); }
   float Now() { return run->scene().time().time(); }
-  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
   engine::RigidBody& JointBody() { return *Joint().gameObject().getComponent<engine::RigidBody>(); }
-  bool JointHolds(const GameObject* obj) {
-    return Joint().gameObject().activeSelf() && Joint().connectedBody() &&
-           &Joint().connectedBody()->gameObject() == obj;
-  }
-  bool JointFree() { return !Joint().gameObject().activeSelf() && !Joint().connectedBody(); }
 
-  // The screen point of an arena point, and the arena point the loop makes of a screen point.
-  Vec2 Screen(const Vec3& world) {
-    const Vec3 p = mgr->mainCam->worldToScreenPoint(world);
-    return Vec2(p.x, p.y);
-  }
+  // The arena point the loop makes of a screen point.
   Vec3 ArenaPoint(Vec2 screen) {
     const engine::Ray ray = mgr->mainCam->screenPointToRay(screen);
     engine::RaycastHit hit;
@@ -73,18 +62,6 @@ class TouchInput : public ArenaFixture {
   // button lies over the floor.
   Vec3 Open(int i, float aboveFloor = 3.0f) const { return Vec3(-6.0f + 1.5f * float(i), floorY + aboveFloor, 0.0f); }
 
-  void Down(Vec2 at) {
-    Input().injectTouchDown(0, at);
-    run->Frames(1);
-  }
-  void Move(Vec2 at) {
-    Input().injectTouchMove(0, at);
-    run->Frames(1);
-  }
-  void Up(Vec2 at) {
-    Input().injectTouchUp(0, at);
-    run->Frames(1);
-  }
   // Down, held so that the release comes `framesHeld` frames after the touch-down.
   void Tap(Vec2 at, int framesHeld = 1) {
     Down(at);
