@@ -282,9 +282,13 @@ TEST_F(PinchPan, ARightDragAcrossEmptyArenaChangesNothing) {
 TEST_F(PinchPan, AnEmptyDragPansTheCameraOppositeToTheFinger) {
   const Vec3 start(2.0f, 4.0f, -24.0f);
   View(25.0f, start);
+  // The pan start measures the press through the static camera as it is, then gives it the
+  // main camera's field of view.
+  Static().fieldOfView = 40.0f;
+  const Vec3 down = PanPoint(Mid());
   Down(Mid());
   ASSERT_EQ(mgr->resultPointerDown, P::Move);
-  const Vec3 down = PanPoint(Mid());
+  EXPECT_EQ(Static().fieldOfView, 25.0f);
   Vec3 expected = start;
   for (const Vec2 to : {Mid() + At(-0.0781f, 0.0694f), Mid() + At(-0.125f, 0.0278f), Mid() + At(0.0469f, -0.0556f)}) {
     const Vec3 finger = PanPoint(to);
