@@ -641,8 +641,10 @@ void GameplayMgr::InputActionFrame(InputActionState& state) {
       case engine::TouchPhase::Stationary:
         break;
     }
+  } else if (count == 2) {
+    TwoTouches(state, *input);
   }
-  // Two fingers (the pinch) and three or more are not handled yet.
+  // Three or more touches are ignored.
   GameMgr* root = GameMgr::instance();
   if (root && root->generalVariables && root->generalVariables->isAdsShowOverlay) {
     EndSelectObject(state);
@@ -712,14 +714,6 @@ void GameplayMgr::EmptyPress(InputActionState& state) {
   PanStart(state, hit);
 }
 
-void GameplayMgr::PanStart(InputActionState& state, const engine::RaycastHit& hit) {
-  // The pan itself is not handled yet.
-  resultPointerDown = HandPointerDownResult::Move;
-  state.posTouchDownCamStatic = engine::Vec3(hit.point.x, hit.point.y, 0.0f);
-  if (mainCam) state.startPosCam = mainCam->transform().position();
-  if (mainCam && camStatic) camStatic->fieldOfView = mainCam->fieldOfView;
-}
-
 void GameplayMgr::ObjectPress(InputActionState& state) {
   worldTouchPos = state.worldTouchPos;
   resultPointerDown = HandPointerDownResult::Object;
@@ -763,9 +757,9 @@ void GameplayMgr::MoveSelectObject(InputActionState& state) {
     state.isTouchNoMove = false;
   if (resultPointerDown == HandPointerDownResult::None) return SteerPowerItem(state);
   if (resultPointerDown == HandPointerDownResult::MultilSelect) return SizeRectangle(state);
+  if (resultPointerDown == HandPointerDownResult::Move) return PanCamera(state);
   if (resultPointerDown == HandPointerDownResult::Object && categorySelected == CategoryItemType::Tool)
     return DrawToolLine(state);
-  // The pan is not handled yet.
   if (resultPointerDown != HandPointerDownResult::Object) return;
   engine::ConfigurableJoint* drag = configJointObj.get();
   engine::RigidBody* body = drag ? drag->gameObject().getComponent<engine::RigidBody>() : nullptr;

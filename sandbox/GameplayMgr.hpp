@@ -25,6 +25,7 @@
 namespace engine {
 class Camera;
 class ConfigurableJoint;
+class InputSystem;
 class SpriteRenderer;
 }  // namespace engine
 
@@ -61,6 +62,10 @@ struct InputActionState {
   // still exist.
   engine::Ref<engine::Collider> hitResultCollider;
   engine::Ref<engine::Collider> hitTargetConnectCollider;
+  engine::Vec3 currentPosCam{0.0f};  // the pan's target for the main camera
+  float startDistane2Touch = 0.0f;   // the pinch's finger distance at its start
+  float startCameraSize = 0.0f;      // the main camera's field of view at the pinch's start
+  bool isStartScale = false;         // a pinch is in progress
 };
 
 // What a tool line's release asked of the connection tools: the colliders the press and the
@@ -131,6 +136,8 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // The per-frame touch-input loop; starting it again restarts it with a fresh gesture.
   void StartCheckInputAction();
   void StopCheckInputAction();
+  // One frame of the loop on `state`, as the routine runs it (the benchmarks time it alone).
+  void InputActionFrame(InputActionState& state);
   // The object cast under a finger: a sphere of `radius` from `posCast` along +z, 30 units,
   // on the selectable layers.
   engine::RaycastHit CheckCastObject(const engine::Vec3& posCast);
@@ -224,11 +231,9 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
 
  private:
   engine::Routine ieInputAction();
-  void InputActionFrame(InputActionState& state);
   void TouchDown(InputActionState& state, const engine::Vec2& screenPos);
   void ObjectPress(InputActionState& state);
   void EmptyPress(InputActionState& state);
-  void PanStart(InputActionState& state, const engine::RaycastHit& hit);
   // The press gestures beside the drag (GameplayMgrPress.cpp).
   void PowerTouchDown(InputActionState& state);
   void TogglePausedSelection(engine::GameObject* bodyObj, IGeneralObject* general);
@@ -246,6 +251,12 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // The one release of the drag joint: the dragged body goes free and a dragged living
   // thing's EndDrag runs once.
   void ReleaseDragJoint();
+  // Two-finger frames, the pinch, and the pan (GameplayMgrPinchPan.cpp).
+  void TwoTouches(InputActionState& state, const engine::InputSystem& input);
+  void PinchStart(InputActionState& state, const engine::InputSystem& input);
+  void PinchUpdate(InputActionState& state, const engine::InputSystem& input);
+  void PanStart(InputActionState& state, const engine::RaycastHit& staticHit);
+  void PanCamera(InputActionState& state);
   float GameTime();
   // Copies the template of `id` at a pose and lets its creation run; a copy whose creation
   // throws is destroyed and none is returned.

@@ -56,6 +56,32 @@ class ArenaFixture : public ::testing::Test {
     return mgr->allObjects.size() > before ? mgr->allObjects.back().first.get() : nullptr;
   }
 
+  engine::InputSystem& Input() { return run->app->input(); }
+  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
+  bool JointHolds(const engine::GameObject* obj) {
+    return Joint().gameObject().activeSelf() && Joint().connectedBody() &&
+           &Joint().connectedBody()->gameObject() == obj;
+  }
+  bool JointFree() { return !Joint().gameObject().activeSelf() && !Joint().connectedBody(); }
+  // One finger's event at a screen point, then one frame.
+  void Down(engine::Vec2 at, int finger = 0) {
+    Input().injectTouchDown(finger, at);
+    run->Frames(1);
+  }
+  void Move(engine::Vec2 at, int finger = 0) {
+    Input().injectTouchMove(finger, at);
+    run->Frames(1);
+  }
+  void Up(engine::Vec2 at, int finger = 0) {
+    Input().injectTouchUp(finger, at);
+    run->Frames(1);
+  }
+  // The screen point of an arena point through the main camera.
+  engine::Vec2 Screen(const engine::Vec3& world) {
+    const engine::Vec3 p = mgr->mainCam->worldToScreenPoint(world);
+    return engine::Vec2(p.x, p.y);
+  }
+
   SandboxFixtureAssets assets;
   TempDataDir data;
   engine::log::Capture cap;
@@ -75,21 +101,10 @@ class TouchArena : public ArenaFixture {
     cap.clear();
   }
 
-  engine::InputSystem& Input() { return run->app->input(); }
   float Now() { return run->scene().time().time(); }
-  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
   engine::RigidBody& JointBody() { return *Joint().gameObject().getComponent<engine::RigidBody>(); }
-  bool JointHolds(const engine::GameObject* obj) {
-    return Joint().gameObject().activeSelf() && Joint().connectedBody() &&
-           &Joint().connectedBody()->gameObject() == obj;
-  }
-  bool JointFree() { return !Joint().gameObject().activeSelf() && !Joint().connectedBody(); }
 
-  // The screen point of an arena point, and the arena point the loop makes of a screen point.
-  engine::Vec2 Screen(const engine::Vec3& world) {
-    const engine::Vec3 p = mgr->mainCam->worldToScreenPoint(world);
-    return engine::Vec2(p.x, p.y);
-  }
+  // The arena point the loop makes of a screen point.
   engine::Vec3 ArenaPoint(engine::Vec2 screen) {
     const engine::Ray ray = mgr->mainCam->screenPointToRay(screen);
     engine::RaycastHit hit;
@@ -102,18 +117,6 @@ class TouchArena : public ArenaFixture {
     return engine::Vec3(-6.0f + 1.5f * float(i), floorY + aboveFloor, 0.0f);
   }
 
-  void Down(engine::Vec2 at) {
-    Input().injectTouchDown(0, at);
-    run->Frames(1);
-  }
-  void Move(engine::Vec2 at) {
-    Input().injectTouchMove(0, at);
-    run->Frames(1);
-  }
-  void Up(engine::Vec2 at) {
-    Input().injectTouchUp(0, at);
-    run->Frames(1);
-  }
   // Down, held so that the release comes `framesHeld` frames after the touch-down.
   void Tap(engine::Vec2 at, int framesHeld = 1) {
     Down(at);

@@ -111,7 +111,9 @@ TEST_F(Map1Rays, TheDragJointWaitsInactiveWithFreeAngularMotionAndLinearDrives) 
   EXPECT_GT(joint->zDrive().positionSpring, 0.0f);
   const engine::Vec3 margin = run.root().gameplayMgr->offSetCamFOVSize;
   EXPECT_NEAR(margin.x, 11.8f, 0.5f);  // half the view at field of view 25
-  EXPECT_NEAR(margin.y, 6.65f, 0.5f);
+  // The start view, its lower edge in the floor band, is the lowest the pan goes.
+  const GameplayMgr& mgr = *run.root().gameplayMgr;
+  EXPECT_NEAR(mgr.minBoundMap.y + margin.y, mgr.mainCam->transform().position().y, 1e-4f);
 }
 
 struct GroundCast {

@@ -1,6 +1,7 @@
 // The arena registry's costs inside the running game (headless, Map1, the sandbox's fixture
 // items as the item table): a tap spawn with 200 items registered, clearing 200 items through
-// the end-of-frame teardown, and entering play then leaving it with the arena from its pool.
+// the end-of-frame teardown, and entering play then leaving it with the arena from its pool;
+// the touch loop's frame during a drag and during a pan with 200 items registered.
 // Also, on a bare scene, the per-frame cost of running chains round their loops.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/camera.hpp"
 #include "framework/SceneMgr.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -100,6 +103,47 @@ void BM_EnterGameResetGameOnMap1(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EnterGameResetGameOnMap1)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+// One frame of the touch loop with 200 items registered, the finger going back and forth
+// between two points: on a piece of wood (the drag) or on empty arena (the pan). The routine
+// is stopped so that only the timed step reads the touches; each step includes the input
+// poll that hands it the move.
+void LoopFrames(benchmark::State& state, bool onObject) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  g.Register(kRegistered);
+  g.mgr->StopCheckInputAction();
+  engine::InputSystem& input = g.run->app->input();
+  Vec3 wood = g.mgr->allObjects.front().first->transform().position();
+  for (const auto& [obj, id] : g.mgr->allObjects)  // the piece nearest the middle of the view
+    if (std::abs(obj->transform().position().x) < std::abs(wood.x)) wood = obj->transform().position();
+  const Vec3 p = g.mgr->mainCam->worldToScreenPoint(wood);
+  // Open air above the rows of wood, clear of the HUD.
+  const engine::Vec2 press = onObject ? engine::Vec2(p.x, p.y) : engine::Vec2(640.0f, 600.0f);
+  const engine::Vec2 step = onObject ? engine::Vec2(0.0f, 40.0f) : engine::Vec2(100.0f, 0.0f);
+  InputActionState gesture;
+  input.injectTouchDown(0, press);
+  input.pollEvents();
+  g.mgr->InputActionFrame(gesture);
+  const HandPointerDownResult expected = onObject ? HandPointerDownResult::Object : HandPointerDownResult::Move;
+  if (g.mgr->resultPointerDown != expected) state.SkipWithError("the press did not start the gesture");
+  int i = 0;
+  for (auto _ : state) {
+    input.injectTouchMove(0, press + step * float(1 + (++i & 1)));
+    input.pollEvents();
+    g.mgr->InputActionFrame(gesture);
+  }
+  input.injectTouchUp(0, press);
+  input.pollEvents();
+  g.mgr->InputActionFrame(gesture);
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+void BM_TouchLoopFrameDuringDragWith200Registered(benchmark::State& state) { LoopFrames(state, true); }
+void BM_TouchLoopFrameDuringPanWith200Registered(benchmark::State& state) { LoopFrames(state, false); }
+BENCHMARK(BM_TouchLoopFrameDuringDragWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_TouchLoopFrameDuringPanWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 // One frame of a scene holding 10 rotating chains of 40 links on ovals: the link tweens'
 // updates and the transform writes they make.
