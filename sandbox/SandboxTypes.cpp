@@ -8,6 +8,7 @@
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/LookAtCamera.hpp"
 #include "sandbox/MapController.hpp"
+#include "sandbox/MeshDestroy.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/UpdatePostCam.hpp"
@@ -21,6 +22,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<GameplayMgr>("GameplayMgr");
   engine::TypeRegistry::add<MapController>("MapController");
   engine::TypeRegistry::add<BaseObjectController>("BaseObjectController");
+  engine::TypeRegistry::add<MeshDestroy>("MeshDestroy");
   // Chains and the follow, camera and joint-anchor helpers.
   engine::TypeRegistry::add<ChainRotate3DController>("ChainRotate3DController");
   engine::TypeRegistry::add<FollowTarget>("FollowTarget");
