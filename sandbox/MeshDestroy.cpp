@@ -40,6 +40,24 @@ Cut CutSegment(const engine::Plane& plane, const Vec3& from, const Vec3& to) {
   return {from + (to - from) / length * enter, enter / length};
 }
 
+// Points closer than this, relative to the size of the part being cut, are one place: a cut
+// point computed from two corners (or two triangles) lands within rounding of the same spot.
+constexpr float kSamePlace = 1e-5f;
+
+float SamePlaceDistance(const std::vector<Vec3>& vertices) {
+  float size = 0.0f;
+  for (const Vec3& v : vertices) size = std::max({size, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  return kSamePlace * size;
+}
+
+bool SamePlace(const Vec3& a, const Vec3& b, float distance) { return glm::dot(a - b, a - b) <= distance * distance; }
+
+// A triangle two of whose corners are at one place has no edges of its own: it would only
+// double an edge of its neighbours.
+bool Spans(const Vec3& a, const Vec3& b, const Vec3& c, float distance) {
+  return !SamePlace(a, b, distance) && !SamePlace(b, c, distance) && !SamePlace(c, a, distance);
+}
+
 }  // namespace
 
 void MeshSlicer::PartMesh::AddTriangle(int submesh, const Vec3& vert1, const Vec3& vert2, const Vec3& vert3,
@@ -75,6 +93,7 @@ MeshSlicer::PartMesh MeshSlicer::GenerateMesh(const PartMesh& original, const en
   const auto& V = original.Vertices;
   const auto& N = original.Normals;
   const auto& UV = original.UV;
+  samePlace = SamePlaceDistance(V);
   for (size_t i = 0; i < original.Triangles.size(); ++i) {
     const int submesh = static_cast<int>(i);
     const std::vector<int>& triangles = original.Triangles[i];
@@ -102,11 +121,15 @@ MeshSlicer::PartMesh MeshSlicer::GenerateMesh(const PartMesh& original, const en
       const Vec3 n1 = ClampedLerp(N[s], N[o1], cut1.t);
       const Vec3 n2 = ClampedLerp(N[s], N[o2], cut2.t);
       AddEdge(submesh, part, left ? -plane.normal : plane.normal, cut1.point, cut2.point, uv1, uv2);
+      // A plane through a corner puts a cut point on it: the triangle that would have that
+      // corner twice is left out.
+      const Vec3 &c1 = cut1.point, &c2 = cut2.point;
       if (sideCount == 1) {
-        part.AddTriangle(submesh, V[s], cut1.point, cut2.point, N[s], n1, n2, UV[s], uv1, uv2);
+        if (Spans(V[s], c1, c2, samePlace)) part.AddTriangle(submesh, V[s], c1, c2, N[s], n1, n2, UV[s], uv1, uv2);
       } else {
-        part.AddTriangle(submesh, cut1.point, V[o1], V[o2], n1, N[o1], N[o2], uv1, UV[o1], UV[o2]);
-        part.AddTriangle(submesh, cut1.point, V[o2], cut2.point, n1, N[o2], n2, uv1, UV[o2], uv2);
+        if (Spans(c1, V[o1], V[o2], samePlace))
+          part.AddTriangle(submesh, c1, V[o1], V[o2], n1, N[o1], N[o2], uv1, UV[o1], UV[o2]);
+        if (Spans(c1, V[o2], c2, samePlace)) part.AddTriangle(submesh, c1, V[o2], c2, n1, N[o2], n2, uv1, UV[o2], uv2);
       }
     }
   }
@@ -124,15 +147,25 @@ void MeshSlicer::AddEdge(int subMesh, PartMesh& partMesh, const Vec3& normal, co
     edgeUV = uv1;
     return;
   }
-  // Collinear points span no plane: the fan triangle would have no area and no winding.
-  const Vec3 a = vertex1 - edgeVertex, b = vertex2 - edgeVertex;
-  const float scale = std::max({glm::dot(a, a), glm::dot(b, b), glm::dot(vertex2 - vertex1, vertex2 - vertex1)});
-  const Vec3 c = glm::cross(a, b);
-  if (!(glm::dot(c, c) > 1e-12f * scale * scale)) return;
-  edgePlane.set3Points(edgeVertex, vertex1, vertex2);
-  const bool side = edgePlane.getSide(edgeVertex + normal);
+  // The segment that starts or ends at the fan's centre, and a zero-length one, add nothing.
+  if (!Spans(edgeVertex, vertex1, vertex2, samePlace)) return;
+  // Three points on one line (the centre on the line of a segment cut across a face's
+  // diagonal) make a triangle with no area that still closes that segment, so it is kept.
+  // Its winding cannot come from a plane through it: the side test is taken against the
+  // normal directly, which for points that span a plane is the same test.
+  const bool side = glm::dot(glm::cross(vertex1 - edgeVertex, vertex2 - edgeVertex), normal) > 0.0f;
   partMesh.AddTriangle(subMesh, edgeVertex, side ? vertex1 : vertex2, side ? vertex2 : vertex1, normal, normal, normal,
                        edgeUV, uv1, uv2);
+}
+
+std::vector<Vec3> HullPoints(const std::vector<Vec3>& vertices) {
+  std::vector<Vec3> points = vertices;
+  const auto less = [](const Vec3& a, const Vec3& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+  };
+  std::sort(points.begin(), points.end(), less);
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
 }
 
 bool HullIsSolid(const std::vector<Vec3>& points) {
@@ -214,7 +247,17 @@ void MeshDestroy::DestroyMesh() {
     parts = std::move(cut);
   }
   // An empty piece or a flat one would get no hull: it gets no object and no share of the mass.
-  std::erase_if(parts, [](const PartMesh& p) { return !HullIsSolid(p.Vertices); });
+  std::vector<std::vector<Vec3>> hulls;
+  {
+    std::vector<PartMesh> solid;
+    for (PartMesh& part : parts) {
+      std::vector<Vec3> hull = HullPoints(part.Vertices);
+      if (!HullIsSolid(hull)) continue;
+      solid.push_back(std::move(part));
+      hulls.push_back(std::move(hull));
+    }
+    parts = std::move(solid);
+  }
   if (parts.empty()) return engine::log::warn("MeshDestroy: the mesh has no solid piece", &gameObject());
 
   const float mass = body->mass() / static_cast<float>(parts.size());
@@ -225,8 +268,9 @@ void MeshDestroy::DestroyMesh() {
     if (named >= 0) pieceLayer = named;
     else engine::log::warn("MeshDestroy: no layer \"" + layer + "\"; the pieces keep the object's", &gameObject());
   }
-  for (PartMesh& part : parts) {
-    engine::GameObject* piece = MakeGameobject(part);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    PartMesh& part = parts[i];
+    engine::GameObject* piece = MakeGameobject(part, std::move(hulls[i]));
     auto* pieceBody = piece->getComponent<engine::RigidBody>();
     pieceBody->setMass(mass);
     piece->setParent(parent.get(), true);
@@ -239,7 +283,7 @@ void MeshDestroy::DestroyMesh() {
   scene().destroy(&gameObject());
 }
 
-engine::GameObject* MeshDestroy::MakeGameobject(PartMesh& part) {
+engine::GameObject* MeshDestroy::MakeGameobject(PartMesh& part, std::vector<Vec3> hull) {
   engine::GameObject* piece = scene().createObject(gameObject().name(), transform().position(), transform().rotation());
   // Built inactive, so the body enters the world with its hull, mass and pose all set.
   piece->setActive(false);
@@ -257,7 +301,7 @@ engine::GameObject* MeshDestroy::MakeGameobject(PartMesh& part) {
   auto* renderer = piece->addComponent<engine::MeshRenderer>();
   if (auto* source = getComponent<engine::MeshRenderer>()) renderer->setSharedMaterials(source->sharedMaterials());
   piece->addComponent<engine::MeshFilter>()->setMesh(mesh);
-  piece->addComponent<engine::MeshCollider>()->setPoints(part.Vertices);
+  piece->addComponent<engine::MeshCollider>()->setPoints(std::move(hull));
   piece->addComponent<engine::RigidBody>();
   return piece;
 }

@@ -43,13 +43,16 @@ class MeshSlicer {
   void AddEdge(int subMesh, PartMesh& partMesh, const engine::Vec3& normal, const engine::Vec3& vertex1,
                const engine::Vec3& vertex2, const engine::Vec2& uv1, const engine::Vec2& uv2);
 
-  // Working state of one cut.
+  // Working state of one cut. Points within `samePlace` of each other are one place: a
+  // triangle with two corners there is not added. GenerateMesh sets it from the part's size.
   bool edgeSet = false;
   engine::Vec3 edgeVertex{0.0f};
   engine::Vec2 edgeUV{0.0f};
-  engine::Plane edgePlane;
+  float samePlace = 0.0f;
 };
 
+// A piece's vertices once each (the slicer gives every triangle its own three), for its hull.
+std::vector<engine::Vec3> HullPoints(const std::vector<engine::Vec3>& vertices);
 // True when the points span a solid: at least four of them, not all on one plane.
 bool HullIsSolid(const std::vector<engine::Vec3>& points);
 
@@ -71,8 +74,9 @@ class MeshDestroy : public engine::Component, public MeshSlicer {
   bool isSetLayerAccordingToParent = true;
 
  private:
-  // The piece's object at this object's world pose, with renderer, filter, convex collider and body.
-  engine::GameObject* MakeGameobject(PartMesh& part);
+  // The piece's object at this object's world pose, with renderer, filter, a convex collider
+  // round `hull` and a body.
+  engine::GameObject* MakeGameobject(PartMesh& part, std::vector<engine::Vec3> hull);
   std::vector<engine::Ref<engine::GameObject>> pieces_;
 };
 
