@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/app/app.hpp"
+#include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/core/enums.hpp"
 #include "engine/core/log.hpp"
@@ -106,10 +107,12 @@ class SpawnTemplateStep : public ScriptStep {
   bool Begin(GameMgr& root, std::string* why) override {
     GameplayMgr* gameplay = Gameplay(root, why);
     if (!gameplay) return false;
-    engine::Scene& scene = gameplay->scene();
-    engine::GameObject* placed =
-        engine::TemplateLibrary::of(scene).instantiate(path_, at_, engine::identityQuat(), gameplay->goMap.get());
-    if (!placed) return *why = "no template \"" + path_ + "\"", false;
+    // Looked up first, so that a missing one is told once, here.
+    if (engine::Resources::find(path_, engine::AssetKind::Template).empty())
+      return *why = "no template \"" + path_ + "\"", false;
+    engine::GameObject* placed = engine::TemplateLibrary::of(gameplay->scene())
+                                     .instantiate(path_, at_, engine::identityQuat(), gameplay->goMap.get());
+    if (!placed) return *why = "template \"" + path_ + "\" cannot be used", false;
     gameplay->AddObjectToList(placed);
     return true;
   }
