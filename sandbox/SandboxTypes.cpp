@@ -9,6 +9,7 @@
 #include "sandbox/LookAtCamera.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/RectMultilSelectController.hpp"
+#include "sandbox/MeshDestroy.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/UpdatePostCam.hpp"
@@ -24,6 +25,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<BaseObjectController>("BaseObjectController");
   // The selection rectangle.
   engine::TypeRegistry::add<RectMultilSelectController>("RectMultilSelectController");
+  engine::TypeRegistry::add<MeshDestroy>("MeshDestroy");
   // Chains and the follow, camera and joint-anchor helpers.
   engine::TypeRegistry::add<ChainRotate3DController>("ChainRotate3DController");
   engine::TypeRegistry::add<FollowTarget>("FollowTarget");

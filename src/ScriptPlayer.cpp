@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "engine/app/app.hpp"
+#include "engine/assets/resources.hpp"
+#include "engine/assets/templates.hpp"
 #include "engine/core/enums.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/files.hpp"
@@ -15,6 +17,7 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/MeshDestroy.hpp"
 
 namespace VelmoFramework {
 
@@ -96,6 +99,49 @@ class SpawnStep : public ScriptStep {
   engine::Vec3 at_;
 };
 
+// A template placed by resource path at a world point and registered with no id, so that a
+// later step can address it.
+class SpawnTemplateStep : public ScriptStep {
+ public:
+  SpawnTemplateStep(std::string path, engine::Vec3 at) : path_(std::move(path)), at_(at) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    // Looked up first, so that a missing one is told once, here.
+    if (engine::Resources::find(path_, engine::AssetKind::Template).empty())
+      return *why = "no template \"" + path_ + "\"", false;
+    engine::GameObject* placed = engine::TemplateLibrary::of(gameplay->scene())
+                                     .instantiate(path_, at_, engine::identityQuat(), gameplay->goMap.get());
+    if (!placed) return *why = "template \"" + path_ + "\" cannot be used", false;
+    gameplay->AddObjectToList(placed);
+    return true;
+  }
+  int FailCode() const override { return 2; }
+
+ private:
+  std::string path_;
+  engine::Vec3 at_;
+};
+
+// Breaks every MeshDestroy of the n-th registered object (from 0, in registration order).
+class ShatterStep : public ScriptStep {
+ public:
+  explicit ShatterStep(size_t index) : index_(index) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    if (index_ >= gameplay->allObjects.size() || !gameplay->allObjects[index_].first)
+      return *why = "no registered object " + std::to_string(index_), false;
+    std::vector<MeshDestroy*> breakers = gameplay->allObjects[index_].first->getComponentsInChildren<MeshDestroy>();
+    if (breakers.empty()) return *why = "registered object " + std::to_string(index_) + " has no MeshDestroy", false;
+    for (MeshDestroy* m : breakers) m->DestroyMesh();
+    return true;
+  }
+
+ private:
+  size_t index_;
+};
+
 // Finishes `frames` frames after the one it began in.
 class WaitStep : public ScriptStep {
  public:
@@ -139,6 +185,18 @@ std::unique_ptr<ScriptStep> ParseWait(const engine::Json& v, std::string*) {
   return std::make_unique<WaitStep>(static_cast<int>(frames));
 }
 
+std::unique_ptr<ScriptStep> ParseSpawnTemplate(const engine::Json& v, std::string*) {
+  if (!v.is_array() || v.size() != 3 || !v[0].is_string() || !v[1].is_number() || !v[2].is_number()) return nullptr;
+  const engine::Vec3 at(v[1].get<float>(), v[2].get<float>(), 0.0f);
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return nullptr;
+  return std::make_unique<SpawnTemplateStep>(v[0].get<std::string>(), at);
+}
+
+std::unique_ptr<ScriptStep> ParseShatter(const engine::Json& v, std::string*) {
+  if (!v.is_number_integer() || v.get<std::int64_t>() < 0) return nullptr;
+  return std::make_unique<ShatterStep>(static_cast<size_t>(v.get<std::int64_t>()));
+}
+
 std::string KindNames() {
   std::string out;
   for (const ScriptStepKind& k : ScriptStepKinds()) out += (out.empty() ? "" : ", ") + k.name;
@@ -153,6 +211,8 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"choose", "[category, item] such as [\"FireArm\", \"Pistol\"]", &ParseChoose},
       {"spawn", "a world point [x, y]", &ParseSpawn},
       {"wait", "a whole number of frames, 0 or more", &ParseWait},
+      {"spawnTemplate", "[template, x, y] such as [\"Tests/ShatterCube\", 0, 2]", &ParseSpawnTemplate},
+      {"shatter", "the index of a registered object, from 0", &ParseShatter},
   };
   return kinds;
 }
@@ -232,7 +292,10 @@ void ScriptPlayer::uiEvents() {
       if (!begun_) {
         begun_ = true;
         waited_ = 0;
-        if (!e.step->Begin(*root, &why)) return Fail(e.label, why);
+        if (!e.step->Begin(*root, &why)) {
+          failCode_ = e.step->FailCode();
+          return Fail(e.label, why);
+        }
       }
       if (!e.step->Finished(*root)) {
         if (e.step->Patience() >= 0 && ++waited_ > e.step->Patience()) return Fail(e.label, e.step->Stalled());

@@ -34,6 +34,8 @@ class ScriptStep {
   // Stalled(); -1: no limit.
   virtual int Patience() const { return -1; }
   virtual std::string Stalled() const { return "did not finish"; }
+  // The run's exit code when Begin fails.
+  virtual int FailCode() const { return 1; }
 };
 
 // Makes a step from the value of {"kind": value}; null, with the reason in *why, for a bad value.
@@ -71,6 +73,8 @@ class ScriptPlayer : public engine::System {
   bool started() const { return started_; }
   bool finished() const { return next_ >= script_.steps.size() && !failed_; }
   bool failed() const { return failed_; }
+  // The exit code a failed run ends with.
+  int failCode() const { return failCode_; }
   // The label of the step playing now, or empty before the first and after the last.
   std::string current() const;
 
@@ -80,6 +84,7 @@ class ScriptPlayer : public engine::System {
   Script script_;
   bool started_ = false;
   bool failed_ = false;
+  int failCode_ = 1;
   bool begun_ = false;  // the step at next_ has begun
   int waited_ = 0;      // frames the step at next_ (or the home screen) has been waited for
   size_t next_ = 0;

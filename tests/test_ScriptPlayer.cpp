@@ -47,6 +47,15 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"wait\": 1.5}]", "step 1 (wait): expected a whole number of frames, 0 or more, not 1.5"},
       {"[{\"wait\": \"30\"}]", "step 1 (wait): expected a whole number of frames"},
       {"[{\"wait\": 3000000000}]", "step 1 (wait): expected a whole number of frames"},
+      {"[{\"spawnTemplate\": \"Tests/ShatterCube\"}]",
+       "step 1 (spawnTemplate): expected [template, x, y] such as [\"Tests/ShatterCube\", 0, 2], not "
+       "\"Tests/ShatterCube\""},
+      {"[{\"spawnTemplate\": [\"Tests/ShatterCube\", 1]}]", "step 1 (spawnTemplate): expected [template, x, y]"},
+      {"[{\"spawnTemplate\": [3, 1, 2]}]", "step 1 (spawnTemplate): expected [template, x, y]"},
+      {"[{\"spawnTemplate\": [\"Tests/ShatterCube\", 0, 1e39]}]", "step 1 (spawnTemplate): expected [template, x, y]"},
+      {"[{\"shatter\": -1}]", "step 1 (shatter): expected the index of a registered object, from 0, not -1"},
+      {"[{\"shatter\": 0.5}]", "step 1 (shatter): expected the index of a registered object, from 0, not 0.5"},
+      {"[{\"shatter\": \"0\"}]", "step 1 (shatter): expected the index of a registered object"},
   };
   for (const BadScript& c : cases) {
     std::string error;
@@ -68,13 +77,14 @@ TEST(ScriptFiles, AnUnreadableScriptSaysSo) {
 TEST(ScriptFiles, EveryKindOfStepReadsInOrder) {
   engine::testing::TempFolder folder;
   folder.write("all.json", R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"spawn": [1.5, -2]},
-                               {"wait": 0}])");
+                               {"wait": 0}, {"spawnTemplate": ["Tests/ShatterCube", 0, 2]}, {"shatter": 0}])");
   std::string error;
   auto script = LoadScript((folder / "all.json").string(), &error);
   ASSERT_TRUE(script) << error;
   std::vector<std::string> labels;
   for (const auto& e : script->steps) labels.push_back(e.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)",
+                                              "step 5 (spawnTemplate)", "step 6 (shatter)"}));
   EXPECT_TRUE(ParseScript("[]", "empty.json", &error));
 }
 
@@ -157,6 +167,79 @@ TEST(ScriptPlayer, ChoosesAnItemAsTheCatalogueDoesAndDropsItWhereAsked) {
   ASSERT_TRUE(pistol);
   EXPECT_NEAR(pistol->transform().position().x, 0.5f, 1e-4f);
   EXPECT_NEAR(pistol->transform().position().y, 2.0f, 1e-4f);
+}
+
+// The template is placed in the arena at the point and registered with no id; shattering it
+// replaces its breakable body by pieces under the template's own "Pieces".
+TEST(ScriptPlayer, PlacesATemplateAndShattersTheRegisteredObject) {
+  TempDataDir data;
+  GameRun run(data.path());
+  auto* player = run.scene().addSystem<ScriptPlayer>(
+      *run.app, Parsed(R"([{"play": "Map1"}, {"spawnTemplate": ["Tests/ShatterCube", 1.5, 3]}, {"wait": 2},
+                           {"shatter": 0}, {"wait": 1}])"));
+  ASSERT_TRUE(run.Start());
+  GameplayMgr* gameplay = nullptr;
+  for (int i = 0; i < kFramesToHome + 10 && !player->finished(); ++i) {
+    run.Frames(1);
+    gameplay = run.root().gameplayMgr.get();
+    if (player->current() == "step 3 (wait)") {
+      ASSERT_EQ(gameplay->allObjects.size(), 1u);
+      engine::GameObject* cube = gameplay->allObjects[0].first.get();
+      ASSERT_TRUE(cube);
+      EXPECT_FALSE(gameplay->allObjects[0].second) << "registered with no id";
+      EXPECT_EQ(cube->parent(), gameplay->goMap.get()) << "placed in the arena";
+      EXPECT_NEAR(cube->transform().position().x, 1.5f, 1e-4f);
+      EXPECT_NEAR(cube->transform().position().y, 3.0f, 1e-4f);
+      EXPECT_TRUE(cube->findChild("Body"));
+    }
+  }
+  ASSERT_TRUE(player->finished());
+  ASSERT_EQ(gameplay->allObjects.size(), 1u);
+  engine::GameObject* cube = gameplay->allObjects[0].first.get();
+  ASSERT_TRUE(cube);
+  EXPECT_FALSE(cube->findChild("Body")) << "the breakable body is gone";
+  const engine::GameObject* pieces = cube->findChild("Pieces");
+  ASSERT_TRUE(pieces);
+  EXPECT_GE(pieces->childCount(), 1u);
+  EXPECT_LE(pieces->childCount(), 8u);
+}
+
+// A template that is not there stops the run with exit code 2; an index past the registry, or
+// an object with nothing to break, stops it as any refused step does.
+TEST(ScriptPlayer, ASpawnOrShatterItCannotDoEndsTheRunWithOneMessage) {
+  struct Case {
+    const char* script;
+    const char* message;
+    int code;
+  };
+  const Case cases[] = {
+      {R"([{"play": "Map1"}, {"spawnTemplate": ["Tests/NoSuchThing", 0, 2]}])",
+       "script s.json: step 2 (spawnTemplate): no template \"Tests/NoSuchThing\"", 2},
+      {R"([{"play": "Map1"}, {"shatter": 0}])", "script s.json: step 2 (shatter): no registered object 0", 1},
+      {R"([{"play": "Map1"}, {"spawnTemplate": ["Tests/ChainLoop", 0, 2]}, {"shatter": 0}])",
+       "script s.json: step 3 (shatter): registered object 0 has no MeshDestroy", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDataDir data;
+    engine::log::Capture cap;
+    GameRun run(data.path());
+    auto* player = run.scene().addSystem<ScriptPlayer>(*run.app, Parsed(c.script));
+    ASSERT_TRUE(run.StartToHome());
+    run.Frames(5);
+    EXPECT_TRUE(player->failed());
+    EXPECT_EQ(player->failCode(), c.code);
+    EXPECT_TRUE(run.app->quitting());
+    size_t said = 0, errors = 0, naming = 0;
+    for (const auto& line : cap.lines()) {
+      said += line.text == c.message;
+      errors += line.level == engine::log::Level::Error;
+      naming += line.text.find("NoSuchThing") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(errors, 1u) << "one message";
+    EXPECT_LE(naming, 1u) << "the missing template is told once";
+  }
 }
 
 // A step the game refuses at run time.

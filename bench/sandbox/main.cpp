@@ -2,20 +2,25 @@
 // items as the item table): a tap spawn with 200 items registered, clearing 200 items through
 // the end-of-frame teardown, and entering play then leaving it with the arena from its pool;
 // the touch loop's frame during a drag and during a pan with 200 items registered.
-// Also, on a bare scene, the per-frame cost of running chains round their loops.
+// Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
+// of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 
+#include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/SceneMgr.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/MeshDestroy.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
 #include "tests/game_fixture.hpp"
@@ -171,6 +176,40 @@ void BM_FrameWith10ChainsOf40Links(benchmark::State& state) {
   for (auto _ : state) scene.frame(dt);
 }
 BENCHMARK(BM_FrameWith10ChainsOf40Links)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Shattering the 1,000-triangle ball at 3 cutting rounds on a bare physics scene: the cuts,
+// the pieces' meshes and objects, and their hulls and bodies entering the world. Each
+// iteration starts from the same seed, so it cuts by the same planes (this one gives 7 pieces,
+// the most among the first dozen seeds: the box grown by 0.5 lets many planes miss a ball).
+void BM_ShatterBall1kAt3Cascades(benchmark::State& state) {
+  TheGame();  // the game's component types and its asset root
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  engine::Scene scene;
+  auto* physics = scene.addSystem<engine::PhysicsWorld>(scene);
+  auto& library = engine::TemplateLibrary::of(scene);
+  size_t pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::setSeed(2);
+    engine::GameObject* ball = library.instantiate("Tests/Shatter/ball1k", Vec3(0, 5, 0), engine::identityQuat());
+    auto* breaker = ball->getComponentInChildren<MeshDestroy>();
+    physics->syncTransforms();
+    state.ResumeTiming();
+    breaker->DestroyMesh();
+    physics->syncTransforms();
+    state.PauseTiming();
+    pieces += breaker->pieces().size();
+    scene.destroyImmediate(ball);
+    scene.flushDestroyed();
+    state.ResumeTiming();
+  }
+  state.counters["pieces"] = double(pieces) / double(state.iterations());
+}
+BENCHMARK(BM_ShatterBall1kAt3Cascades)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "tools/validate/arena_checks.hpp"
 #include "tools/validate/chain_checks.hpp"
 #include "tools/validate/item_checks.hpp"
+#include "tools/validate/shatter_checks.hpp"
 
 namespace {
 
@@ -79,6 +80,7 @@ int run(int argc, char** argv) {
       if (const engine::GameObject* proto = library.load(path)) {
         for (const std::string& msg : tumble_validate::checkArena(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkChains(path, *proto)) report(msg);
+        for (const std::string& msg : tumble_validate::checkMeshDestroy(path, *proto)) report(msg);
       }
     }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
