@@ -1,7 +1,9 @@
 #include "src/ScriptPlayer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/app/app.hpp"
@@ -9,6 +11,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/enums.hpp"
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/platform/files.hpp"
 #include "framework/GameEnums.hpp"
 #include "framework/GameEvents.hpp"
@@ -16,8 +19,10 @@
 #include "framework/GeneralVariables.hpp"
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "framework/TransformExtension.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/MeshDestroy.hpp"
+#include "sandbox/ObjectInterfaces.hpp"
 
 namespace VelmoFramework {
 
@@ -35,6 +40,14 @@ template <class E>
 std::optional<E> NameOf(const engine::Json& v) {
   if (!v.is_string()) return std::nullopt;
   return engine::enumFromName<E>(v.get<std::string>());
+}
+
+// A whole number from `low` to `high`, or none.
+std::optional<int> WholeNumber(const engine::Json& v, std::int64_t low, std::int64_t high) {
+  if (!v.is_number_integer()) return std::nullopt;
+  const auto n = v.get<std::int64_t>();
+  if (n < low || n > high) return std::nullopt;
+  return static_cast<int>(n);
 }
 
 class PlayStep : public ScriptStep {
@@ -109,14 +122,13 @@ class SpawnTemplateStep : public ScriptStep {
     if (!gameplay) return false;
     // Looked up first, so that a missing one is told once, here.
     if (engine::Resources::find(path_, engine::AssetKind::Template).empty())
-      return *why = "no template \"" + path_ + "\"", false;
+      throw ScriptRefusal("no template \"" + path_ + "\"");
     engine::GameObject* placed = engine::TemplateLibrary::of(gameplay->scene())
                                      .instantiate(path_, at_, engine::identityQuat(), gameplay->goMap.get());
     if (!placed) return *why = "template \"" + path_ + "\" cannot be used", false;
     gameplay->AddObjectToList(placed);
     return true;
   }
-  int FailCode() const override { return 2; }
 
  private:
   std::string path_;
@@ -130,9 +142,8 @@ class ShatterStep : public ScriptStep {
   bool Begin(GameMgr& root, std::string* why) override {
     GameplayMgr* gameplay = Gameplay(root, why);
     if (!gameplay) return false;
-    if (index_ >= gameplay->allObjects.size() || !gameplay->allObjects[index_].first)
-      return *why = "no registered object " + std::to_string(index_), false;
-    std::vector<MeshDestroy*> breakers = gameplay->allObjects[index_].first->getComponentsInChildren<MeshDestroy>();
+    std::vector<MeshDestroy*> breakers =
+        FindPlaced(root, PlacedAddress{int(index_), {}}).getComponentsInChildren<MeshDestroy>();
     if (breakers.empty()) return *why = "registered object " + std::to_string(index_) + " has no MeshDestroy", false;
     for (MeshDestroy* m : breakers) m->DestroyMesh();
     return true;
@@ -179,10 +190,216 @@ std::unique_ptr<ScriptStep> ParseSpawn(const engine::Json& v, std::string*) {
 }
 
 std::unique_ptr<ScriptStep> ParseWait(const engine::Json& v, std::string*) {
-  if (!v.is_number_integer()) return nullptr;
-  const auto frames = v.get<std::int64_t>();
-  if (frames < 0 || frames > INT32_MAX) return nullptr;
-  return std::make_unique<WaitStep>(static_cast<int>(frames));
+  if (auto frames = WholeNumber(v, 0, INT32_MAX)) return std::make_unique<WaitStep>(*frames);
+  return nullptr;
+}
+
+// ---- input steps: a player's mouse, injected through the engine's input ----
+
+constexpr const char* kScreenPointForm = "a screen point [fx, fy], fractions of the screen from its bottom left";
+
+// A screen point given as fractions of the screen from its bottom left.
+std::optional<engine::Vec2> ScreenFraction(const engine::Json& v) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return std::nullopt;
+  const engine::Vec2 f(v[0].get<float>(), v[1].get<float>());
+  if (!(f.x >= 0.0f && f.x <= 1.0f && f.y >= 0.0f && f.y <= 1.0f)) return std::nullopt;
+  return f;
+}
+
+// Frames a gesture may be spread over: at 90 frames a second, over a minute.
+constexpr int kMaxGestureFrames = 90 * 60;
+constexpr int kMaxNotches = 1000;
+
+// A mouse gesture played a frame at a time: Act(k) injects what frame k (from 0) of the
+// gesture does and says whether more frames follow. Injected events reach the game in the
+// next frame, so the step finishes in the frame the game sees the last of them.
+class MouseStep : public ScriptStep {
+ public:
+  bool Begin(GameMgr& root, std::string* why) override {
+    input_ = root.scene().system<engine::InputSystem>();
+    if (!input_) return *why = "the game has no input", false;
+    actedIn_ = root.scene().time().frameCount();
+    more_ = Act(*input_, frame_ = 0);
+    return true;
+  }
+  bool Finished(GameMgr& root) override {
+    const std::uint64_t now = root.scene().time().frameCount();
+    if (now == actedIn_) return false;
+    if (!more_) return true;
+    actedIn_ = now;
+    more_ = Act(*input_, ++frame_);
+    return false;
+  }
+
+ protected:
+  virtual bool Act(engine::InputSystem& input, int frame) = 0;
+  static engine::Vec2 Pixels(const engine::InputSystem& input, engine::Vec2 fraction) {
+    const engine::Vec2i screen = input.screenSize();
+    return engine::Vec2(fraction.x * float(screen.x), fraction.y * float(screen.y));
+  }
+  static void Down(engine::InputSystem& input, engine::Vec2 at) {
+    input.injectMouseMove(at);
+    input.injectMouseButton(engine::MouseButton::Left, true, at);
+  }
+  static void Up(engine::InputSystem& input) { input.injectMouseButton(engine::MouseButton::Left, false); }
+
+ private:
+  engine::InputSystem* input_ = nullptr;
+  std::uint64_t actedIn_ = 0;
+  int frame_ = 0;
+  bool more_ = false;
+};
+
+// The left button: pressed at a point (press), let go (release), or both a frame apart (tap).
+class ButtonStep : public MouseStep {
+ public:
+  ButtonStep(std::optional<engine::Vec2> down, bool up) : down_(down), up_(up) {}
+
+ protected:
+  bool Act(engine::InputSystem& input, int frame) override {
+    if (frame == 0 && down_) {
+      Down(input, Pixels(input, *down_));
+      return up_;
+    }
+    Up(input);
+    return false;
+  }
+
+ private:
+  std::optional<engine::Vec2> down_;
+  bool up_;
+};
+
+// The pointer, button held or not, from where it is (or from `from`, pressed there) to a point
+// in equal moves over `frames` frames; a drag lets go in the frame after its last move.
+class MoveStep : public MouseStep {
+ public:
+  MoveStep(std::optional<engine::Vec2> from, engine::Vec2 to, int frames) : from_(from), to_(to), frames_(frames) {}
+
+ protected:
+  bool Act(engine::InputSystem& input, int frame) override {
+    if (frame == 0) {
+      start_ = from_ ? Pixels(input, *from_) : input.mousePosition();
+      if (from_) return Down(input, start_), true;
+    }
+    const int move = from_ ? frame : frame + 1;
+    if (move <= frames_) {
+      const float t = float(move) / float(frames_);
+      input.injectMouseMove(start_ + (Pixels(input, to_) - start_) * t);
+      return move < frames_ || from_.has_value();
+    }
+    Up(input);
+    return false;
+  }
+
+ private:
+  std::optional<engine::Vec2> from_;
+  engine::Vec2 to_;
+  int frames_;
+  engine::Vec2 start_{0.0f};
+};
+
+// Wheel notches, one at a time: each is a short pinch the engine makes up, and the next
+// notch turns once it has ended. Positive notches turn away from the user (fingers apart).
+class WheelStep : public MouseStep {
+ public:
+  explicit WheelStep(int notches) : notches_(notches), left_(notches) {}
+  // A pinch takes four frames; a held button keeps the engine from making any.
+  int Patience() const override { return 8 * std::abs(notches_) + 8; }
+  std::string Stalled() const override { return "the wheel made no pinch (is the button held?)"; }
+
+ protected:
+  bool Act(engine::InputSystem& input, int) override {
+    bool pinching = false;
+    for (const engine::Touch& t : input.touches()) pinching |= t.source == engine::TouchSource::Gesture;
+    if (turned_ && (pinching || !seen_)) {
+      seen_ |= pinching;
+      return true;
+    }
+    if (left_ == 0) return false;
+    const int notch = left_ > 0 ? 1 : -1;
+    input.injectWheel(notch);
+    left_ -= notch;
+    turned_ = true;
+    seen_ = false;
+    return true;
+  }
+
+ private:
+  int notches_;
+  int left_;
+  bool turned_ = false;
+  bool seen_ = false;
+};
+
+// Selects a placed object as a double tap on it does.
+class SelectStep : public ScriptStep {
+ public:
+  explicit SelectStep(PlacedAddress address) : address_(std::move(address)) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    engine::GameObject& obj = FindPlaced(root, address_);
+    if (engine::GameObject* previous = gameplay->objectSelected.get())
+      if (IGeneralObject* g = previous->getComponent<IGeneralObject>()) g->HideHighLight();
+    gameplay->objectSelected = engine::Ref<engine::GameObject>(&obj);
+    gameplay->ClearMultilSelected();
+    gameplay->multilObjectSelected.push_back(gameplay->objectSelected);
+    gameplay->ShowMenuActionSingleObject();
+    return true;
+  }
+
+ private:
+  PlacedAddress address_;
+};
+
+std::unique_ptr<ScriptStep> ParseTap(const engine::Json& v, std::string*) {
+  if (auto at = ScreenFraction(v)) return std::make_unique<ButtonStep>(*at, true);
+  return nullptr;
+}
+
+std::unique_ptr<ScriptStep> ParsePress(const engine::Json& v, std::string*) {
+  if (auto at = ScreenFraction(v)) return std::make_unique<ButtonStep>(*at, false);
+  return nullptr;
+}
+
+std::unique_ptr<ScriptStep> ParseRelease(const engine::Json& v, std::string*) {
+  if (v.is_boolean() && v.get<bool>()) return std::make_unique<ButtonStep>(std::nullopt, true);
+  return nullptr;
+}
+
+std::unique_ptr<ScriptStep> ParseMove(const engine::Json& v, const engine::Json& options, std::string* why) {
+  auto to = ScreenFraction(v);
+  if (!to) return nullptr;
+  int frames = 1;
+  if (options.contains("frames")) {
+    auto n = WholeNumber(options["frames"], 1, kMaxGestureFrames);
+    if (!n)
+      return *why = "expected \"frames\": a whole number of frames from 1, not " + engine::dumpJson(options["frames"]),
+             nullptr;
+    frames = *n;
+  }
+  return std::make_unique<MoveStep>(std::nullopt, *to, frames);
+}
+
+std::unique_ptr<ScriptStep> ParseDrag(const engine::Json& v, std::string*) {
+  if (!v.is_array() || v.size() != 3) return nullptr;
+  auto from = ScreenFraction(v[0]);
+  auto to = ScreenFraction(v[1]);
+  auto frames = WholeNumber(v[2], 1, kMaxGestureFrames);
+  if (!from || !to || !frames) return nullptr;
+  return std::make_unique<MoveStep>(*from, *to, *frames);
+}
+
+std::unique_ptr<ScriptStep> ParseWheel(const engine::Json& v, std::string*) {
+  auto notches = WholeNumber(v, -kMaxNotches, kMaxNotches);
+  if (!notches || *notches == 0) return nullptr;
+  return std::make_unique<WheelStep>(*notches);
+}
+
+std::unique_ptr<ScriptStep> ParseSelect(const engine::Json& v, std::string*) {
+  if (auto address = ParsePlacedAddress(v)) return std::make_unique<SelectStep>(std::move(*address));
+  return nullptr;
 }
 
 std::unique_ptr<ScriptStep> ParseSpawnTemplate(const engine::Json& v, std::string*) {
@@ -203,7 +420,45 @@ std::string KindNames() {
   return out;
 }
 
+std::string OptionNames(const ScriptStepKind& kind) {
+  if (kind.options.empty()) return "; " + kind.name + " takes none";
+  std::string out;
+  for (const std::string& o : kind.options) out += (out.empty() ? "" : ", ") + o;
+  return "; " + kind.name + " takes " + out;
+}
+
 }  // namespace
+
+std::optional<PlacedAddress> ParsePlacedAddress(const engine::Json& value) {
+  const bool listed = value.is_array();
+  if (listed && (value.empty() || value.size() > 2)) return std::nullopt;
+  auto index = WholeNumber(listed ? value[0] : value, 0, INT32_MAX);
+  if (!index) return std::nullopt;
+  PlacedAddress address{*index, {}};
+  if (listed && value.size() == 2) {
+    if (!value[1].is_string() || value[1].get<std::string>().empty()) return std::nullopt;
+    address.descendant = value[1].get<std::string>();
+  }
+  return address;
+}
+
+engine::GameObject& FindPlaced(GameMgr& root, const PlacedAddress& address) {
+  GameplayMgr* gameplay = root.gameplayMgr.get();
+  if (!gameplay) throw ScriptRefusal("the game has no GameplayMgr", 1);
+  const auto& placed = gameplay->allObjects;
+  const size_t n = placed.size();
+  if (size_t(address.index) >= n)
+    throw ScriptRefusal("no placed object " + std::to_string(address.index) + ": " +
+                        (n == 0 ? std::string("none is placed") : std::to_string(n) + " placed, from 0"));
+  engine::GameObject* obj = placed[size_t(address.index)].first.get();
+  if (!obj) throw ScriptRefusal("placed object " + std::to_string(address.index) + " is gone");
+  if (address.descendant.empty()) return *obj;
+  engine::Transform* found = TransformExtension::FindTransformRecursive(obj->transform(), address.descendant);
+  if (!found)
+    throw ScriptRefusal("placed object " + std::to_string(address.index) + " (" + obj->name() +
+                        ") has no descendant \"" + address.descendant + "\"");
+  return found->gameObject();
+}
 
 const std::vector<ScriptStepKind>& ScriptStepKinds() {
   static const std::vector<ScriptStepKind> kinds = {
@@ -213,6 +468,14 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"wait", "a whole number of frames, 0 or more", &ParseWait},
       {"spawnTemplate", "[template, x, y] such as [\"Tests/ShatterCube\", 0, 2]", &ParseSpawnTemplate},
       {"shatter", "the index of a registered object, from 0", &ParseShatter},
+      {"tap", kScreenPointForm, &ParseTap},
+      {"press", kScreenPointForm, &ParsePress},
+      {"move", std::string(kScreenPointForm) + ", with \"frames\": n to spread it", nullptr, {"frames"}, &ParseMove},
+      {"release", "true", &ParseRelease},
+      {"drag", "[from, to, frames] such as [[0.7, 0.6], [0.35, 0.6], 40], points as fractions of the screen",
+       &ParseDrag},
+      {"wheel", "a whole number of notches but 0, positive away from the user (zoom in)", &ParseWheel},
+      {"select", kPlacedAddressForm, &ParseSelect},
   };
   return kinds;
 }
@@ -229,18 +492,34 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& file
   for (size_t i = 0; i < json->size(); ++i) {
     const engine::Json& step = (*json)[i];
     std::string label = "step " + std::to_string(i + 1);
-    if (!step.is_object() || step.size() != 1)
-      return *error = where + label + ": expected one kind of step and its value, such as {\"wait\": 30}", std::nullopt;
-    const std::string& kind = step.begin().key();
-    label += " (" + kind + ")";
+    const std::string one = ": expected one kind of step and its value, such as {\"wait\": 30}";
+    if (!step.is_object() || step.empty()) return *error = where + label + one, std::nullopt;
+    // The kind is the one key naming a kind; the others must be its options.
     const ScriptStepKind* found = nullptr;
-    for (const ScriptStepKind& k : ScriptStepKinds())
-      if (k.name == kind) found = &k;
+    std::string kind;
+    for (const auto& [key, value] : step.items())
+      for (const ScriptStepKind& k : ScriptStepKinds())
+        if (k.name == key) {
+          if (found) return *error = where + label + one, std::nullopt;
+          found = &k, kind = key;
+        }
+    if (!found && step.size() == 1) kind = step.begin().key();
+    if (!found && step.size() != 1) return *error = where + label + one, std::nullopt;
+    label += " (" + kind + ")";
     if (!found) return *error = where + label + ": unknown step; the steps are " + KindNames(), std::nullopt;
+    engine::Json options = engine::Json::object();
+    for (const auto& [key, value] : step.items()) {
+      if (key == kind) continue;
+      if (std::find(found->options.begin(), found->options.end(), key) == found->options.end())
+        return *error = where + label + ": no option \"" + key + "\"" + OptionNames(*found), std::nullopt;
+      options[key] = value;
+    }
     why.clear();
-    std::unique_ptr<ScriptStep> made = found->parse(step.begin().value(), &why);
+    const engine::Json& value = step[kind];
+    std::unique_ptr<ScriptStep> made =
+        found->parseWithOptions ? found->parseWithOptions(value, options, &why) : found->parse(value, &why);
     if (!made) {
-      if (why.empty()) why = "expected " + found->form + ", not " + engine::dumpJson(step.begin().value());
+      if (why.empty()) why = "expected " + found->form + ", not " + engine::dumpJson(value);
       return *error = where + label + ": " + why, std::nullopt;
     }
     script.steps.push_back({std::move(label), std::move(made)});
@@ -264,9 +543,10 @@ std::string ScriptPlayer::current() const {
   return started_ && next_ < script_.steps.size() ? script_.steps[next_].label : std::string();
 }
 
-void ScriptPlayer::Fail(const std::string& label, const std::string& why) {
+void ScriptPlayer::Fail(const std::string& label, const std::string& why, int exitCode) {
   engine::log::error("script " + script_.file + ": " + label + ": " + why);
   failed_ = true;
+  exitCode_ = exitCode;
   app_.requestQuit();
 }
 
@@ -292,15 +572,14 @@ void ScriptPlayer::uiEvents() {
       if (!begun_) {
         begun_ = true;
         waited_ = 0;
-        if (!e.step->Begin(*root, &why)) {
-          failCode_ = e.step->FailCode();
-          return Fail(e.label, why);
-        }
+        if (!e.step->Begin(*root, &why)) return Fail(e.label, why);
       }
       if (!e.step->Finished(*root)) {
         if (e.step->Patience() >= 0 && ++waited_ > e.step->Patience()) return Fail(e.label, e.step->Stalled());
         return;
       }
+    } catch (const ScriptRefusal& ex) {
+      return Fail(e.label, ex.what(), ex.exitCode());
     } catch (const std::exception& ex) {
       return Fail(e.label, ex.what());
     }

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   if (!script) return app.run();
   auto* player = app.scene().addSystem<VelmoFramework::ScriptPlayer>(app, std::move(*script));
   int rc = app.run();
-  if (player->failed()) return rc ? rc : player->failCode();  // it said why
+  if (player->failed()) return rc ? rc : player->exitCode();  // it said why
   const int64_t budget = cl.config.frames;
   if (!player->finished() && budget >= 0 && app.framesInBudget() >= budget) {
     // A picture taken before the script ended shows the wrong thing.

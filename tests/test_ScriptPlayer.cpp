@@ -2,17 +2,26 @@
 // plays in the running game from the frame the home screen is shown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/joint.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/renderer.hpp"
+#include "framework/GameConfig.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/PopupMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "testing/temp_folder.hpp"
+#include "tests/arena_fixture.hpp"
 #include "tests/game_fixture.hpp"
 
 using namespace VelmoFramework;
@@ -56,6 +65,27 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"shatter\": -1}]", "step 1 (shatter): expected the index of a registered object, from 0, not -1"},
       {"[{\"shatter\": 0.5}]", "step 1 (shatter): expected the index of a registered object, from 0, not 0.5"},
       {"[{\"shatter\": \"0\"}]", "step 1 (shatter): expected the index of a registered object"},
+      {"[{\"tap\": [0.5]}]",
+       "step 1 (tap): expected a screen point [fx, fy], fractions of the screen from its bottom left, not [0.5]"},
+      {"[{\"press\": [1.5, 0.5]}]", "step 1 (press): expected a screen point [fx, fy]"},
+      {"[{\"press\": [0.5, -0.01]}]", "step 1 (press): expected a screen point [fx, fy]"},
+      {"[{\"move\": [0.5, 0.5], \"frames\": 0}]",
+       "step 1 (move): expected \"frames\": a whole number of frames from 1, not 0"},
+      {"[{\"move\": [0.5, 0.5], \"speed\": 2}]", "step 1 (move): no option \"speed\"; move takes frames"},
+      {"[{\"move\": 0.5, \"frames\": 2}]", "step 1 (move): expected a screen point [fx, fy]"},
+      {"[{\"tap\": [0.5, 0.5], \"frames\": 2}]", "step 1 (tap): no option \"frames\"; tap takes none"},
+      {"[{\"frames\": 2, \"jump\": 1}]", "step 1: expected one kind of step and its value"},
+      {"[{\"release\": false}]", "step 1 (release): expected true, not false"},
+      {"[{\"drag\": [[0.7, 0.6], [0.35, 0.6]]}]", "step 1 (drag): expected [from, to, frames]"},
+      {"[{\"drag\": [[0.7, 0.6], [0.35, 1.2], 40]}]", "step 1 (drag): expected [from, to, frames]"},
+      {"[{\"drag\": [[0.7, 0.6], [0.35, 0.6], 0]}]", "step 1 (drag): expected [from, to, frames]"},
+      {"[{\"wheel\": 0}]", "step 1 (wheel): expected a whole number of notches but 0"},
+      {"[{\"wheel\": 1.5}]", "step 1 (wheel): expected a whole number of notches"},
+      {"[{\"select\": [-1]}]", "step 1 (select): expected a placed object n or [n, \"descendant\"]"},
+      {"[{\"select\": [0, 3]}]", "step 1 (select): expected a placed object n"},
+      {"[{\"select\": [0, \"\"]}]", "step 1 (select): expected a placed object n"},
+      {"[{\"select\": [0, \"Head\", 1]}]", "step 1 (select): expected a placed object n"},
+      {"[{\"select\": \"Head\"}]", "step 1 (select): expected a placed object n"},
   };
   for (const BadScript& c : cases) {
     std::string error;
@@ -77,14 +107,20 @@ TEST(ScriptFiles, AnUnreadableScriptSaysSo) {
 TEST(ScriptFiles, EveryKindOfStepReadsInOrder) {
   engine::testing::TempFolder folder;
   folder.write("all.json", R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"spawn": [1.5, -2]},
-                               {"wait": 0}, {"spawnTemplate": ["Tests/ShatterCube", 0, 2]}, {"shatter": 0}])");
+                               {"wait": 0}, {"tap": [0.5, 0.5]}, {"press": [0, 1]}, {"frames": 3, "move": [1, 0]},
+                               {"move": [0.2, 0.2]}, {"release": true}, {"drag": [[0.7, 0.6], [0.35, 0.6], 40]},
+                               {"wheel": -8}, {"select": 2}, {"select": [0, "Head"]},
+                               {"spawnTemplate": ["Tests/ShatterCube", 0, 2]}, {"shatter": 0}])");
   std::string error;
   auto script = LoadScript((folder / "all.json").string(), &error);
   ASSERT_TRUE(script) << error;
   std::vector<std::string> labels;
   for (const auto& e : script->steps) labels.push_back(e.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)",
-                                              "step 5 (spawnTemplate)", "step 6 (shatter)"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)",
+                                      "step 5 (tap)", "step 6 (press)", "step 7 (move)", "step 8 (move)",
+                                      "step 9 (release)", "step 10 (drag)", "step 11 (wheel)", "step 12 (select)",
+                                      "step 13 (select)", "step 14 (spawnTemplate)", "step 15 (shatter)"}));
   EXPECT_TRUE(ParseScript("[]", "empty.json", &error));
 }
 
@@ -123,6 +159,7 @@ TEST(ScriptPlayer, PlaysFromTheHomeScreenWithTheBudgetRestartedThere) {
   run.Frames(1);
   EXPECT_TRUE(player->finished());
   EXPECT_FALSE(player->failed());
+  EXPECT_EQ(player->exitCode(), 0);
   EXPECT_EQ(run.app->framesInBudget(), 5);
   EXPECT_FALSE(run.app->quitting());
 }
@@ -144,12 +181,20 @@ class TestItemAssets {
   engine::testing::TempFolder folder_;
 };
 
-TEST(ScriptPlayer, ChoosesAnItemAsTheCatalogueDoesAndDropsItWhereAsked) {
+// The game on the test items, with a script to play from the home screen.
+struct ScriptedRun {
+  explicit ScriptedRun(const char* script)
+      : run(data.path(), true, assets.root()), player(run.scene().addSystem<ScriptPlayer>(*run.app, Parsed(script))) {}
   TempDataDir data;
   TestItemAssets assets;
-  GameRun run(data.path(), true, assets.root());
-  auto* player = run.scene().addSystem<ScriptPlayer>(
-      *run.app, Parsed(R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"spawn": [0.5, 2]}])"));
+  GameRun run;
+  ScriptPlayer* player;
+};
+
+TEST(ScriptPlayer, ChoosesAnItemAsTheCatalogueDoesAndDropsItWhereAsked) {
+  ScriptedRun scripted(R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"spawn": [0.5, 2]}])");
+  GameRun& run = scripted.run;
+  ScriptPlayer* player = scripted.player;
   ASSERT_TRUE(run.Start());
   // The event comes first, while the choice is still the one before.
   engine::GameObject* listener = run.scene().createObject("listener");
@@ -204,8 +249,8 @@ TEST(ScriptPlayer, PlacesATemplateAndShattersTheRegisteredObject) {
   EXPECT_LE(pieces->childCount(), 8u);
 }
 
-// A template that is not there stops the run with exit code 2; an index past the registry, or
-// an object with nothing to break, stops it as any refused step does.
+// A template that is not there, or an index past the registry, stops the run with exit code 2;
+// an object with nothing to break stops it as any refused step does.
 TEST(ScriptPlayer, ASpawnOrShatterItCannotDoEndsTheRunWithOneMessage) {
   struct Case {
     const char* script;
@@ -215,7 +260,8 @@ TEST(ScriptPlayer, ASpawnOrShatterItCannotDoEndsTheRunWithOneMessage) {
   const Case cases[] = {
       {R"([{"play": "Map1"}, {"spawnTemplate": ["Tests/NoSuchThing", 0, 2]}])",
        "script s.json: step 2 (spawnTemplate): no template \"Tests/NoSuchThing\"", 2},
-      {R"([{"play": "Map1"}, {"shatter": 0}])", "script s.json: step 2 (shatter): no registered object 0", 1},
+      {R"([{"play": "Map1"}, {"shatter": 0}])", "script s.json: step 2 (shatter): no placed object 0: none is placed",
+       2},
       {R"([{"play": "Map1"}, {"spawnTemplate": ["Tests/ChainLoop", 0, 2]}, {"shatter": 0}])",
        "script s.json: step 3 (shatter): registered object 0 has no MeshDestroy", 1},
   };
@@ -228,7 +274,7 @@ TEST(ScriptPlayer, ASpawnOrShatterItCannotDoEndsTheRunWithOneMessage) {
     ASSERT_TRUE(run.StartToHome());
     run.Frames(5);
     EXPECT_TRUE(player->failed());
-    EXPECT_EQ(player->failCode(), c.code);
+    EXPECT_EQ(player->exitCode(), c.code);
     EXPECT_TRUE(run.app->quitting());
     size_t said = 0, errors = 0, naming = 0;
     for (const auto& line : cap.lines()) {
@@ -261,10 +307,14 @@ TEST(ScriptPlayer, AStepTheGameCannotDoEndsTheRunWithOneMessage) {
   struct Case {
     std::unique_ptr<ScriptStep> step;
     const char* message;
+    int exitCode;
   };
   std::vector<Case> cases;
-  cases.push_back({std::make_unique<Refused>(), "script s.json: step 2 (x): no such thing here"});
-  cases.push_back({std::make_unique<Stuck>(), "script s.json: step 2 (x): still stuck"});
+  cases.push_back({std::make_unique<Refused>(), "script s.json: step 2 (x): no such thing here", 1});
+  cases.push_back({std::make_unique<Stuck>(), "script s.json: step 2 (x): still stuck", 1});
+  // An address naming no placed object: the script's fault, as a bad script is.
+  cases.push_back({std::move(Parsed(R"([{"select": [0, "Head"]}])").steps[0].step),
+                   "script s.json: step 2 (x): no placed object 0: none is placed", 2});
   for (Case& c : cases) {
     TempDataDir data;
     engine::log::Capture cap;
@@ -277,10 +327,245 @@ TEST(ScriptPlayer, AStepTheGameCannotDoEndsTheRunWithOneMessage) {
     EXPECT_TRUE(player->failed()) << c.message;
     EXPECT_FALSE(player->finished());
     EXPECT_TRUE(run.app->quitting());
+    EXPECT_EQ(player->exitCode(), c.exitCode) << c.message;
     size_t said = 0;
     for (const std::string& t : cap.texts()) said += t == c.message;
     EXPECT_EQ(said, 1u) << c.message;
   }
+}
+
+TEST(ScriptPlayer, ItsInputStepsPlayAsAMouseInTheRunningGame) {
+  ScriptedRun scripted(R"([{"play": "Map1"}, {"choose": ["Stabbing", "Knife"]}, {"tap": [0.5, 0.55]}])");
+  GameRun& run = scripted.run;
+  ScriptPlayer* player = scripted.player;
+  ASSERT_TRUE(run.Start());
+  for (int i = 0; i < kFramesToHome + 20 && !player->finished(); ++i) run.Frames(1);
+  ASSERT_TRUE(player->finished());
+  run.Frames(1);
+  EXPECT_EQ(run.root().gameplayMgr->allObjects.size(), 1u);  // the tap dropped the chosen knife
+}
+
+// The input steps on Map1 with the sandbox's fixture items, played as the script player
+// plays them; points are given as the fractions of the screen a script would name.
+class ScriptInputSteps : public ArenaFixture {
+ public:
+  engine::InputSystem& Input() { return run->app->input(); }
+  engine::ConfigurableJoint& Joint() { return *mgr->configJointObj; }
+  engine::Vec2 Pixels(const engine::Vec3& world) {
+    const engine::Vec3 p = mgr->mainCam->worldToScreenPoint(world);
+    return engine::Vec2(p.x, p.y);
+  }
+  // The JSON screen point of a world point.
+  std::string At(const engine::Vec3& world) {
+    const engine::Vec2 p = Pixels(world);
+    const engine::Vec2i screen = Input().screenSize();
+    char text[64];
+    std::snprintf(text, sizeof text, "[%.6f, %.6f]", p.x / float(screen.x), p.y / float(screen.y));
+    return text;
+  }
+  engine::Vec3 Open(int i, float aboveFloor = 3.0f) const {
+    return engine::Vec3(-6.0f + 1.5f * float(i), floorY + aboveFloor, 0.0f);
+  }
+  engine::GameObject* Place(ObjectID id, const engine::Vec3& at) {
+    engine::GameObject* obj = Drop(id, at);
+    if (obj) run->Frames(30);
+    return obj;
+  }
+  // Plays the steps of a JSON list's body as the script player does, each beginning in the
+  // frame the one before finished; `each` runs after every frame. The frames they took.
+  int Play(const std::string& steps, const std::function<void()>& each = {}) {
+    std::string error;
+    auto script = ParseScript("[" + steps + "]", "t.json", &error);
+    EXPECT_TRUE(script) << error;
+    if (!script) return -1;
+    int frames = 0;
+    for (auto& e : script->steps) {
+      std::string why;
+      EXPECT_TRUE(e.step->Begin(run->root(), &why)) << e.label << ": " << why;
+      while (!e.step->Finished(run->root())) {
+        run->Frames(1);
+        if (each) each();
+        if (++frames > 2000) return ADD_FAILURE() << e.label << " never finished", frames;
+      }
+    }
+    return frames;
+  }
+  size_t Placed() const { return mgr->allObjects.size(); }
+};
+
+// What reaches the touch loop: a tap, or a press and a release, drops the chosen item; a
+// press that moves away first drops nothing.
+TEST_F(ScriptInputSteps, ATapOrAStillPressAndReleaseDropsTheChosenItem) {
+  struct Case {
+    const char* name;
+    std::function<std::string(ScriptInputSteps&, const engine::Vec3&)> steps;
+    bool drops;
+  };
+  const std::vector<Case> cases{
+      {"tap", [](ScriptInputSteps& t, const engine::Vec3& p) { return "{\"tap\": " + t.At(p) + "}"; }, true},
+      {"press, release",
+       [](ScriptInputSteps& t, const engine::Vec3& p) { return "{\"press\": " + t.At(p) + "}, {\"release\": true}"; },
+       true},
+      {"press, move away, release",
+       [](ScriptInputSteps& t, const engine::Vec3& p) {
+         return "{\"press\": " + t.At(p) + "}, {\"move\": " + t.At(p + engine::Vec3(1.0f, 0.0f, 0.0f)) +
+                ", \"frames\": 2}, {\"release\": true}";
+       },
+       false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    Choose(ObjectID::Knife);
+    const engine::Vec3 p = Open(2 + 3 * i++);
+    const size_t before = Placed();
+    Play(c.steps(*this, p));
+    ASSERT_EQ(Placed() > before, c.drops) << c.name;
+    if (c.drops) {
+      EXPECT_NEAR(mgr->allObjects.back().first->transform().position().x, p.x, 0.1f) << c.name;
+    }
+    run->Frames(12);  // no double tap with the next
+  }
+}
+
+// A drag is a real mouse drag: the first finger begins at its start, moves there in equal
+// steps, one a frame, and ends at its end; on empty arena it is the pan's gesture.
+TEST_F(ScriptInputSteps, ADragOnEmptyArenaIsOneFingerGoingThereFrameByFrame) {
+  Choose(ObjectID::Knife);
+  const engine::Vec2i screen = Input().screenSize();
+  const engine::Vec2 from(0.7f * float(screen.x), 0.6f * float(screen.y));
+  const engine::Vec2 to(0.35f * float(screen.x), 0.6f * float(screen.y));
+  std::vector<engine::Touch> seen;
+  std::vector<HandPointerDownResult> states;
+  const int frames = Play(R"({"drag": [[0.7, 0.6], [0.35, 0.6], 40]})", [&] {
+    for (const engine::Touch& t : Input().touches()) seen.push_back(t);
+    states.push_back(mgr->resultPointerDown);
+  });
+  EXPECT_EQ(frames, 42);  // the press, 40 moves, the release
+  ASSERT_EQ(seen.size(), 42u);
+  EXPECT_EQ(seen.front().phase, engine::TouchPhase::Began);
+  EXPECT_EQ(seen.front().position, from);
+  for (size_t k = 1; k <= 40; ++k) {
+    EXPECT_EQ(seen[k].phase, engine::TouchPhase::Moved) << k;
+    EXPECT_EQ(seen[k].fingerId, 0) << k;
+    EXPECT_NEAR(seen[k].delta.x, (to.x - from.x) / 40.0f, 0.01f) << k;
+  }
+  EXPECT_EQ(seen.back().phase, engine::TouchPhase::Ended);
+  EXPECT_NEAR(seen.back().position.x, to.x, 0.01f);
+  EXPECT_EQ(states[20], HandPointerDownResult::Move);  // the loop took it for a pan
+  EXPECT_EQ(Placed(), 0u);                             // it moved, so it dropped nothing
+}
+
+TEST_F(ScriptInputSteps, ADragStartingOnAPlacedFixtureDragsItAndLetsGo) {
+  engine::GameObject* wood = Place(ObjectID::Wood, Open(3));
+  ASSERT_NE(wood, nullptr);
+  const engine::Vec3 start = wood->transform().position();
+  const engine::Vec3 goal = start + engine::Vec3(3.0f, 3.0f, 0.0f);
+  bool held = false;
+  Play("{\"drag\": [" + At(start) + ", " + At(goal) + ", 20]}",
+       [&] { held |= Joint().connectedBody() && &Joint().connectedBody()->gameObject() == wood; });
+  EXPECT_TRUE(held);
+  EXPECT_FALSE(Joint().connectedBody());
+  const engine::Vec3 let = wood->transform().position();
+  EXPECT_LT(engine::distance(let, goal), 0.6f);
+  run->Frames(20);
+  EXPECT_LT(wood->transform().position().y, let.y - 0.5f);  // let go, it falls
+}
+
+// Each notch is one pinch of the engine's wheel mapping, fingers apart for a positive turn;
+// the step ends once the last has ended.
+TEST_F(ScriptInputSteps, TheWheelTurnsOnePinchPerNotch) {
+  for (const int notches : {3, -2}) {
+    int pinches = 0, apart = 0;
+    const int frames = Play("{\"wheel\": " + std::to_string(notches) + "}", [&] {
+      const auto& touches = Input().touches();
+      if (touches.size() == 2 && touches[0].phase == engine::TouchPhase::Began) ++pinches;
+      if (touches.size() == 2 && touches[1].phase == engine::TouchPhase::Moved)
+        apart += touches[1].delta.x > 0.0f ? 1 : -1;
+    });
+    EXPECT_EQ(pinches, std::abs(notches)) << notches;
+    EXPECT_EQ(apart, notches) << notches;
+    EXPECT_EQ(Input().touchCount(), 0) << notches;
+    EXPECT_LE(frames, 6 * std::abs(notches)) << notches;
+  }
+}
+
+// A held button keeps the engine from turning the wheel into pinches: the step says so.
+TEST_F(ScriptInputSteps, AWheelThatMakesNoPinchStallsTheStep) {
+  Play(R"({"press": [0.5, 0.6]})");
+  std::string error;
+  auto script = ParseScript(R"([{"wheel": 1}])", "t.json", &error);
+  ASSERT_TRUE(script) << error;
+  ScriptStep& step = *script->steps[0].step;
+  std::string why;
+  ASSERT_TRUE(step.Begin(run->root(), &why));
+  int waited = 0;
+  while (!step.Finished(run->root()) && waited <= step.Patience()) run->Frames(1), ++waited;
+  EXPECT_GT(waited, step.Patience());
+  EXPECT_EQ(step.Stalled(), "the wheel made no pinch (is the button held?)");
+}
+
+// `select` does what a double tap on the object does: the old selection loses its tint,
+// the object becomes the only one selected, tinted yellow, and its menu opens.
+TEST_F(ScriptInputSteps, SelectPicksAPlacedObjectOrADescendantAsADoubleTapDoes) {
+  engine::GameObject* wood = Place(ObjectID::Wood, Open(2));
+  engine::GameObject* knife = Place(ObjectID::Knife, Open(5));
+  engine::GameObject* blade = Place(ObjectID::Knife, Open(8));
+  ASSERT_TRUE(wood && knife && blade);
+  blade->setParent(wood);  // a descendant with an item of its own
+  blade->setName("Blade");
+  auto tint = [](engine::GameObject* o) { return o->getComponent<engine::Renderer>()->material().getColor("_Color"); };
+  struct Case {
+    const char* address;
+    engine::GameObject* selected;
+    CategoryItemType menu;
+  };
+  const std::vector<Case> cases{
+      {"0", wood, CategoryItemType::Material},
+      {"[1]", knife, CategoryItemType::Stabbing},
+      {"[0, \"Blade\"]", blade, CategoryItemType::Stabbing},
+  };
+  engine::GameObject* before = nullptr;
+  for (const Case& c : cases) {
+    hud->menusShown.clear();
+    Play(std::string("{\"select\": ") + c.address + "}");
+    EXPECT_EQ(mgr->objectSelected.get(), c.selected) << c.address;
+    ASSERT_EQ(mgr->multilObjectSelected.size(), 1u) << c.address;
+    EXPECT_EQ(mgr->multilObjectSelected[0].get(), c.selected) << c.address;
+    EXPECT_EQ(tint(c.selected), GameConfig::ColorHighlightYellow) << c.address;
+    EXPECT_EQ(hud->menusShown, std::vector<CategoryItemType>{c.menu}) << c.address;
+    if (before) {
+      EXPECT_NE(tint(before), GameConfig::ColorHighlightYellow) << c.address;
+    }
+    before = c.selected;
+  }
+}
+
+// An address that names no existing object is refused with exit code 2 and a message naming it.
+TEST_F(ScriptInputSteps, AnAddressNamingNoObjectIsRefused) {
+  engine::GameObject* wood = Place(ObjectID::Wood, Open(2));
+  engine::GameObject* knife = Place(ObjectID::Knife, Open(5));
+  ASSERT_TRUE(wood && knife);
+  run->scene().destroy(knife);
+  run->Frames(1);
+  struct Case {
+    PlacedAddress address;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{2, ""}, "no placed object 2: 2 placed, from 0"},
+      {{1, ""}, "placed object 1 is gone"},
+      {{0, "Head"}, "placed object 0 (" + wood->name() + ") has no descendant \"Head\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      FindPlaced(run->root(), c.address);
+      ADD_FAILURE() << c.message;
+    } catch (const ScriptRefusal& refusal) {
+      EXPECT_EQ(refusal.what(), c.message);
+      EXPECT_EQ(refusal.exitCode(), 2);
+    }
+  }
+  EXPECT_EQ(&FindPlaced(run->root(), {0, ""}), wood);
 }
 
 }  // namespace
