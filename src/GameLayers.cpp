@@ -1,6 +1,7 @@
 #include "src/GameLayers.hpp"
 
 #include "framework/GameTypes.hpp"
+#include "humans/HumanTypes.hpp"
 #include "sandbox/SandboxTypes.hpp"
 #include "ui/UITypes.hpp"
 
@@ -9,6 +10,7 @@ namespace VelmoFramework {
 void RegisterGameTypes() {
   RegisterFrameworkTypes();
   RegisterSandboxTypes();
+  RegisterHumanTypes();
   RegisterUITypes();
 }
 

@@ -24,7 +24,9 @@ constexpr std::array<std::string_view, 1> kTemplateExt{".json"};
 constexpr std::array<std::string_view, 4> kTextExt{".csv", ".txt", ".settings.json", ".json"};
 constexpr std::array<std::string_view, 4> kSheetExt{".sheet.json", ".png", ".jpg", ".jpeg"};
 constexpr std::array<std::string_view, 3> kSoundExt{".sound.json", ".wav", ".ogg"};
-constexpr std::array<std::string_view, 3> kOtherJson{".sheet.json", ".sound.json", ".settings.json"};
+// Animation clips and controllers are read by the animator, never as templates.
+constexpr std::array<std::string_view, 5> kOtherJson{".sheet.json", ".sound.json", ".settings.json", ".anim.json",
+                                                     ".controller.json"};
 
 bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

@@ -84,7 +84,7 @@ void Joint::capture() {
   RigidBody* b = connected_.get();
   Quat ra = ta.rotation();
   Quat rb = b ? b->transform().rotation() : identityQuat();
-  q0_ = glm::normalize(glm::inverse(rb) * ra);
+  if (!keepRest_) q0_ = glm::normalize(glm::inverse(rb) * ra);
   Quat frame = frameRotation();
   if (auto* cj = dynamic_cast<ConfigurableJoint*>(this); cj && cj->configuredInWorldSpace())
     frame = glm::inverse(ra) * frame;
@@ -100,8 +100,17 @@ void Joint::capture() {
 
 void Joint::setConnectedBody(RigidBody* b) {
   connected_ = Ref<RigidBody>(b);
+  keepRest_ = false;
   if (isActiveAndEnabled()) capture();
   else captured_ = false;
+  markDirty();
+}
+
+void Joint::setRestRotation(const Quat& q) {
+  if (!detail::finite(q) || glm::length(q) < 1e-6f) return;
+  q0_ = glm::normalize(q);
+  keepRest_ = true;
+  if (isActiveAndEnabled()) capture();
   markDirty();
 }
 

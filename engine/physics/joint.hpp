@@ -1,7 +1,8 @@
 #pragma once
 // Joints: configurable, fixed and spring. A joint sits on body A's object and connects to
 // body B, or to the world when none is set. Limits and drive targets are relative to the
-// rest pose captured at creation, enable and connected-body assignment.
+// rest pose captured at creation, enable and connected-body assignment, or given back with
+// setRestRotation.
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -88,7 +89,8 @@ class Joint : public Component {
   // Body A: the rigid body on this joint's object.
   RigidBody* body() const;
   RigidBody* connectedBody() const { return connected_.get(); }
-  // Re-captures the rest frame; with auto-configure on, the anchors coincide again.
+  // Re-captures the rest frame from the current poses (dropping a rest rotation given with
+  // setRestRotation); with auto-configure on, the anchors coincide again.
   void setConnectedBody(RigidBody* b);
 
   // In A's local, scaled space.
@@ -116,6 +118,11 @@ class Joint : public Component {
 
   // Rest frame: inverse(R_B) * R_A at capture (R_A alone for the world).
   Quat restRotation() const { return q0_; }
+  // Gives the joint this rest rotation (as restRotation() reads it) and re-derives frame B
+  // from it. Later enables keep it; the next connected-body assignment re-captures. So a
+  // limb re-attached after a detach keeps the rest pose and limits it had, not its pose
+  // at re-attachment: setConnectedBody(b), then setRestRotation(stored).
+  void setRestRotation(const Quat& q);
   // World position of the anchor on A and of the connected anchor.
   Vec3 anchorWorld() const;
   Vec3 connectedAnchorWorld() const;
@@ -148,6 +155,7 @@ class Joint : public Component {
 
   // Captured rest state.
   bool captured_ = false;
+  bool keepRest_ = false;  // q0_ was given, not captured
   Quat q0_{1.0f, 0.0f, 0.0f, 0.0f};
   Quat frameAInA_{1.0f, 0.0f, 0.0f, 0.0f};  // joint frame basis in A's object axes
   Quat frameBInB_{1.0f, 0.0f, 0.0f, 0.0f};  // joint frame basis in B's object axes (or world)

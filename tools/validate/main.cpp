@@ -22,6 +22,7 @@
 #include "testing/fixture_components.hpp"
 #include "tools/validate/arena_checks.hpp"
 #include "tools/validate/chain_checks.hpp"
+#include "tools/validate/human_checks.hpp"
 #include "tools/validate/item_checks.hpp"
 #include "tools/validate/shatter_checks.hpp"
 
@@ -81,9 +82,11 @@ int run(int argc, char** argv) {
         for (const std::string& msg : tumble_validate::checkArena(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkChains(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkMeshDestroy(path, *proto)) report(msg);
+        for (const std::string& msg : tumble_validate::checkHuman(path, *proto)) report(msg);
       }
     }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
+    for (const std::string& msg : tumble_validate::checkHumanRows()) report(msg);
   }
 
   // Files checked by their own kind's loader, by name suffix.

@@ -401,6 +401,58 @@ TEST_F(Joints, ConnectedBodyToNoneAndBackRecapturesTheRestFrame) {
   EXPECT_NEAR(glm::length(l.joint->anchorWorld() - l.joint->connectedAnchorWorld()), 0.0f, 0.02f);
 }
 
+// A limb bent 40 degrees while detached: re-attached plainly it keeps the bent pose as its
+// rest, so it stays bent; re-attached with its stored rest rotation it swings back inside
+// the limits it had.
+TEST_F(Joints, ReattachingWithTheStoredRestRotationRestoresTheOriginalLimits) {
+  struct Case {
+    const char* name;
+    bool restoreRest;
+    float minAngle, maxAngle;  // degrees from the original rest, after one second
+  };
+  const Case cases[] = {{"plain", false, 30.0f, 50.0f}, {"stored rest", true, 0.0f, 12.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world->setGravity(Vec3(0.0f));
+    Limb l = limb(identityQuat(), identityQuat());
+    l.joint->setSlerpDrive({});
+    l.joint->setAngularXMotion(JointMotion::Limited);
+    l.joint->setAngularYMotion(JointMotion::Locked);
+    l.joint->setAngularZMotion(JointMotion::Locked);
+    l.joint->setLowAngularXLimit({-10.0f});
+    l.joint->setHighAngularXLimit({10.0f});
+    l.joint->setAutoConfigureConnectedAnchor(false);
+    step();
+    const Quat stored = l.joint->restRotation();
+    const Vec3 pivot = l.joint->anchorWorld();
+
+    l.joint->setEnabled(false);
+    EXPECT_FALSE(l.joint->simulated());
+    const Quat bent = euler(40.0f, 0.0f, 0.0f);
+    rb(l.limb)->setRotation(bent);
+    rb(l.limb)->setPosition(pivot - bent * Vec3(0, 0.5f, 0));
+    step();
+
+    l.joint->setConnectedBody(rb(l.parent));
+    if (c.restoreRest) l.joint->setRestRotation(stored);
+    l.joint->setEnabled(true);
+    seconds(1.0f);
+    const float angle = angleDeg(l.relative(), identityQuat());
+    EXPECT_GE(angle, c.minAngle);
+    EXPECT_LE(angle, c.maxAngle);
+    EXPECT_NEAR(glm::length(l.joint->anchorWorld() - l.joint->connectedAnchorWorld()), 0.0f, 0.02f);
+    // Later enables keep the given rest; a connected-body assignment re-captures.
+    if (c.restoreRest) {
+      l.joint->setEnabled(false);
+      l.joint->setEnabled(true);
+      EXPECT_LT(angleDeg(l.joint->restRotation(), stored), 0.01f);
+    }
+    scene.destroy(l.parent);
+    scene.destroy(l.limb);
+    step();
+  }
+}
+
 TEST_F(Joints, DragJointPullsSmoothlyAndReleases) {
   ground();
   GameObject* held = box("Held", Vec3(0, 0.5f, 0), Vec3(1.0f), 5.0f);

@@ -1,0 +1,242 @@
+#pragma once
+// The component on each of a human's fourteen part objects. It owns the part's health and
+// its joint to the neighbour: as health falls the joint's swing range opens toward mid +- d
+// and its break force and torque fall toward 0, so at zero health the engine tears the
+// limb off under its own weight. It is also what the rest of the game touches when it
+// touches a human; most human-level operations forward to the part's HumanController.
+//
+// Engine hooks: creation -> InitPart, enabling -> OnSpawn, disabling -> OnDespawn,
+// destruction -> OnRemoved, the first frame -> OnFirstFrame; joint breaks and contacts
+// come through the physics listeners. Operations of later work exist and do nothing.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/physics/contact.hpp"
+#include "engine/physics/joint.hpp"
+#include "framework/GameEnums.hpp"
+#include "sandbox/ObjectInterfaces.hpp"
+
+namespace engine {
+class Collider;
+class Renderer;
+class RigidBody;
+}  // namespace engine
+
+namespace VelmoFramework {
+
+class HumanController;
+
+class BaseBodyPartController : public engine::Component,
+                               public IDamage,
+                               public IBodyPartSendEvent,
+                               public IEffectHuman,
+                               public IGeneralObject,
+                               public IBaseActionObject,
+                               public ISaveLoadObject,
+                               public engine::ContactListener,
+                               public engine::JointBreakListener {
+ public:
+  static void reflect(engine::Reflector<BaseBodyPartController>& r);
+
+  // The twelve status keys, in the order creation adds them.
+  static constexpr ActionObjectType kStatusKeys[] = {
+      ActionObjectType::Active,  ActionObjectType::AutoAttack,    ActionObjectType::Freeze,
+      ActionObjectType::SetTeam, ActionObjectType::Record,        ActionObjectType::CameraFollow,
+      ActionObjectType::Walk,    ActionObjectType::Sit,           ActionObjectType::Crawl,
+      ActionObjectType::Resize,  ActionObjectType::ChangeGravity, ActionObjectType::Controll};
+  // Break limits at full health per unit of the character's table mass.
+  static constexpr float kBreakForcePerMass = 440.0f;
+  static constexpr float kBreakTorquePerMass = 600.0f;
+  // Resuming with the part further than this share of its rest distance breaks it.
+  static constexpr float kResumeStretch = 1.2f;
+  // The swing spread at zero health, either side of the middle of the limits (degrees).
+  static float SpreadOf(BodyType bodyType);
+
+  // --- Fields ---------------------------------------------------------------------------
+  engine::Ref<HumanController> humanController;    // template, else found at creation
+  BodyType bodyType = BodyType::Head;              // template
+  MaterialType materialType = MaterialType::Meat;  // template
+  engine::Ref<engine::RigidBody> mRigidbody;
+  engine::Ref<engine::RigidBody> connectedRB;
+  engine::Ref<engine::Collider> defCollider;
+  engine::Ref<engine::ConfigurableJoint> configJoint;
+  engine::Ref<engine::ConfigurableJoint> configJointFreeze;
+  engine::Ref<engine::FixedJoint> fixedJointPin;
+  std::vector<engine::Ref<BaseBodyPartController>> partsConnected;
+  std::vector<engine::Ref<engine::Renderer>> allMeshChilds;
+  // The engine has no skinned renderer: stays empty.
+  std::vector<engine::Ref<engine::Renderer>> allSkinMeshChilds;
+  engine::Color currentColor{1.0f, 1.0f, 1.0f, 1.0f};
+  std::vector<engine::RoutineHandle> corouErodes;
+  std::vector<engine::RoutineHandle> corouRevives;
+  std::vector<int> sourceInjectAcids;
+  std::vector<int> sourceInjectRevives;
+  ActionStates dictStatusActions;
+  engine::SoftJointLimit lowAngularXLimitTmp;
+  engine::SoftJointLimit highAngularXLimitTmp;
+  engine::SoftJointLimit defLowAngularXLimit;
+  engine::SoftJointLimit defHighAngularXLimit;
+  float maxLowerAngle = 0.0f;
+  float maxUpperAngle = 0.0f;
+  engine::Vec3 initScale{1.0f};
+  engine::Quat initTargetRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  float initMass = 0.0f;
+  float initTotalMassHuman = 0.0f;
+  float cacheGravity = 0.0f;
+  float cacheMass = 0.0f;
+  bool isHolding = false;
+  bool isOffGravity = false;
+  bool isBurning = false;
+  bool isFreeze = false;
+  bool isBreaked = false;
+  float defConfigJointBreakForce = 0.0f;
+  float defConfigJointBreakTorque = 0.0f;
+  float defDistanceConfigJointConnectedBody = 0.0f;
+  // The armour piece worn and a lower body's trousers (their class comes with clothes).
+  engine::Ref<engine::Component> armor;
+  engine::Ref<engine::Component> lowerbodyTrousers;
+  float currentHealth = 0.0f;
+  float maxHealth = 0.0f;
+  engine::JointMotion defaultAngularXMotion = engine::JointMotion::Free;
+  engine::JointMotion defaultAngularYMotion = engine::JointMotion::Free;
+  engine::JointMotion defaultAngularZMotion = engine::JointMotion::Free;
+  int cntPosBleeding = 0;
+  engine::Vec3 posTriggerBleedings[5] = {};
+  engine::Ref<BaseBodyPartController> sourceChangeGravity;
+  bool isResizing = false;
+  engine::Vec3 anchorPos{0.0f};
+  engine::Vec3 connectedAnchorPos{0.0f};
+  // The joint's rest rotation at creation, given back on every re-attach.
+  engine::Quat initRestRotation{1.0f, 0.0f, 0.0f, 0.0f};
+
+  // --- Virtual operations, in slot order ------------------------------------------------
+  virtual void InitPart();
+  virtual void OnSpawn();
+  virtual void OnDespawn();
+  virtual void OnRemoved() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnPauseGame() {}
+  virtual void OnResumeGame();
+  virtual void CreateMainHighlightObject();
+  void ShowHighLight(const engine::Color& colorOverlay) override;
+  void HideHighLight() override;
+  CategoryItemType GetCategoryItem() override { return CategoryItemType::Living; }
+  MaterialType GetMaterialObject() override { return materialType; }
+  ObjectID GetObjectId() override;
+  void Register(HumanController* parentScript) override;
+  virtual HumanController* GetHumanControll() { return humanController.get(); }
+  virtual engine::GameObject* GetParentObject();
+  void SetParasObject(const std::vector<std::string>& /*paras*/, const ModelObjectData& /*dataObject*/) override {}
+  std::optional<std::vector<std::string>> GetParasObject() override { return std::nullopt; }
+  virtual void SetStatusAction(ActionObjectType /*actionObjectType*/, bool /*isActive*/) {}
+  bool GetStateAction(ActionObjectType actionType) override;
+  ActionStates GetStateAllAction() override { return dictStatusActions; }
+  float GetCurrentRadiusAttack() override;
+  float GetWeightObject() override;
+  float GetMassObject() override;
+  float GetCurrentGravity() override;
+  virtual void SetMotion(engine::JointMotion, engine::JointMotion, engine::JointMotion) {}
+  virtual void SetAngularMotion(engine::JointMotion, engine::JointMotion, engine::JointMotion) {}
+  virtual void SetTargetRotationJoint(const engine::Vec3& /*targetRotation*/, float /*positionSpring*/,
+                                      float /*positionDamper*/) {}
+  bool IsHumanCanHold() override { return false; }
+  // Not asked of body parts: 0 with a warning.
+  int GetHumanHandHoldType() override;
+  engine::Vec3 GetOffsetHumanHold() override;
+  float GetAngleOffsetHumanHold() override;
+  void FlipVerticle() override {}
+  virtual bool IsBreakedPart() { return isBreaked; }
+  virtual void HandleJointBreak(float breakForce);
+  virtual void OnContactBegin(const engine::Collision& collision);
+  virtual void OnContactEnd(const engine::Collision& collision);
+  void Clear() override {}
+  void ClearAnim() override {}
+  void RunAnimWalk(bool /*isActive*/) override {}
+  void RunAnimSit(bool /*isActive*/) override {}
+  void RunAnimCrawl(bool /*isActive*/) override {}
+  virtual void ApplyEffectToTexture() {}
+  virtual void ApplyArmor(int /*clothesType*/, engine::Component* /*armor*/) {}
+  void BleedingEffect(const engine::Vec3& /*posTrigger*/, int /*radiusEffect*/, float /*hardness*/) override {}
+  void TakeDamage(float /*damage*/, const engine::Vec3& /*posTrigger*/, SourceTakeDamage /*source*/) override {}
+  void TurnOnGravityScale() override {}
+  void TurnOffGravityScale() override {}
+  virtual void TurnOnGravityScale(BaseBodyPartController* /*source*/) {}
+  virtual void TurnOffGravityScale(BaseBodyPartController* /*source*/) {}
+  void InjectAcid(const engine::Vec3& /*posInject*/) override {}
+  void InjectDead(const engine::Vec3& /*posInject*/) override {}
+  void InjectZombie(const engine::Vec3& /*posInject*/) override {}
+  void InjectRevive(const engine::Vec3& /*posInject*/) override {}
+  virtual void OnRevivePartDone() {}
+  void SawTrigger(const engine::Vec3& /*posTrigger*/, engine::GameObject* /*source*/) override {}
+  void SawExit(engine::GameObject* /*source*/) override {}
+  void BeginDrag() override {}
+  void EndDrag() override {}
+  bool IsCanPierce() override { return false; }
+  virtual bool IsParentDied();
+  void HumanPickup(int /*layerHuman*/, HumanController* /*humanScript*/) override {}
+  void HumanDrop() override {}
+  void HoldObject() override {}
+  void DropObject() override {}
+  void Active() override {}
+  void Deactive() override {}
+  // One override serves IGeneralObject and IBaseActionObject alike.
+  void HoldActive() override {}
+  void StopHoldActive() override {}
+  void AutoAttack(bool /*isActive*/) override {}
+  void AutoAim(bool /*isActive*/, float /*rangeAttack*/, float /*offsetAngleAim*/) override {}
+  void ChangeGravity(float /*gravityScale*/) override {}
+  void ShowChangeGravity(bool /*isShow*/) override {}
+  void Flip() override {}
+  void Resize(float /*scale*/) override {}
+  virtual void OnResizing(float /*scale*/, BaseBodyPartController* /*source*/) {}
+  void ShowResize(bool /*isShow*/) override {}
+  void CameraFollow(bool /*isFollow*/) override {}
+  void SetTeam(TeamLivingType /*teamLivingType*/) override {}
+  void Freeze(BaseBodyPartController* /*source*/) override {}
+  void Freeze() override {}
+  void UnFreeze() override {}
+  bool IsFiring() override { return isBurning; }
+  void StartBurn(BaseBodyPartController* /*source*/) override {}
+  void StartBurn() override {}
+  void StopBurn() override {}
+  void Pin(bool /*isPin*/) override {}
+  void ChangeRangeAttack(float /*radius*/) override {}
+  void CheckAutoAttack() override {}
+  // One override serves IGeneralObject and IEffectHuman alike.
+  void LostControll(float /*timeDelayDead*/) override {}
+
+  // --- Not virtual ----------------------------------------------------------------------
+  bool IsVerticleObject() override { return false; }
+  void ForceSetScale(bool /*pivotXGreaterZero*/, bool /*pivotYGreaterZero*/) override {}
+  float Health() const { return currentHealth; }
+  void SetHealth(float value);
+  float GetPercentHealth() const;
+  // Re-attaches the joint to the remembered neighbour with the rest frame and anchors it
+  // had at creation; a joint already attached is left alone.
+  void EnableJoint();
+  // The limb is no longer held by its neighbour: the joint leaves the simulation (it is
+  // never held to a world point).
+  void DisableJoint();
+
+  // --- Engine hooks ---------------------------------------------------------------------
+  void onCreate() final { InitPart(); }
+  void onEnable() final { OnSpawn(); }
+  void onStart() final { OnFirstFrame(); }
+  void onDisable() final { OnDespawn(); }
+  void onDestroy() final { OnRemoved(); }
+  void onCollisionEnter(const engine::Collision& c) final { OnContactBegin(c); }
+  void onCollisionExit(const engine::Collision& c) final { OnContactEnd(c); }
+  void onJointBreak(float force, engine::Joint* joint) final;
+
+ private:
+  // The interpolation of health toward the template's limits: t in [0, 1].
+  float HealthRatio() const;
+};
+
+}  // namespace VelmoFramework

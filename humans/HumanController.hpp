@@ -1,0 +1,221 @@
+#pragma once
+// The component on the root of every jointed human. Creation reads the character's item row
+// and per-part table and assembles the body from the fourteen named parts; the human then
+// stands only by an upward force on the head and a downward force on each foot, re-blended
+// toward their targets every 0.02 s of game time, while a second timer checks every
+// `delayChangeState` seconds whether the feet touch anything. The targets follow the ground
+// state and the human's health.
+//
+// The root carries a collider-less body tied to "MiddleBody" by a joint of its own (linear
+// motion locked, swing about x free); no part's joint refers to the root, so health scaling,
+// freezing and detaching never touch that tie.
+//
+// Engine hooks: creation -> BuildBody, enabling -> OnSpawn, disabling -> OnDespawn, the
+// first frame -> OnFirstFrame, every frame -> TurnToFollowTarget, destruction -> OnRemoved.
+// Every timer is owned by the human, so none outlives it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/core/tween.hpp"
+#include "framework/GameDataMgr.hpp"
+#include "framework/GameEnums.hpp"
+#include "humans/BodyPartKey.hpp"
+#include "sandbox/ObjectInterfaces.hpp"
+
+namespace engine {
+class ConfigurableJoint;
+class ConstantForce;
+class Joint;
+class RigidBody;
+}  // namespace engine
+
+namespace VelmoFramework {
+
+class BaseBodyPartController;
+
+class HumanController : public engine::Component,
+                        public ILiveObject,
+                        public ISaveLoadObject,
+                        public ISaveChildObject,
+                        public IApplyMobData {
+ public:
+  static void reflect(engine::Reflector<HumanController>& r);
+
+  // Balance blend period (game seconds) and the shares of the way moved per blend.
+  static constexpr float kBlendPeriod = 0.02f;
+  static constexpr float kHeadBlend = 0.2f;
+  static constexpr float kFootBlend = 0.3f;
+  static constexpr float kYawBlend = 0.05f;
+
+  // --- Fields ---------------------------------------------------------------------------
+  DataWeapon dataCharacter;
+  ObjectID characterType = ObjectID::TomatoMan;  // template
+  TeamLivingType currentTeam = TeamLivingType::None;
+  MaterialType bodyMaterial = MaterialType::None;
+  OrderedMap<BodyPartKey, engine::Ref<engine::RigidBody>> dictRigibodyParts;
+  OrderedMap<BodyPartKey, engine::Ref<engine::ConstantForce>> dictConstantForceParts;
+  OrderedMap<BodyType, float> dictDefaultForceParts;
+  OrderedMap<BodyType, float> dictTargetForceParts;
+  OrderedMap<engine::Ref<engine::GameObject>, engine::Ref<engine::GameObject>> dictAccessoriesBody;
+  std::vector<engine::Ref<BaseBodyPartController>> baseBodyParts;
+  std::vector<engine::Ref<engine::Joint>> jointConnectWeapons;
+  BodyPartKey targetPullDown1{BodyType::Foot, true};
+  BodyPartKey targetPullDown2{BodyType::Foot, false};
+  engine::Ref<engine::GameObject> trFootLeft, trFootRight;
+  engine::Ref<engine::GameObject> trLowerBody;
+  engine::Ref<engine::GameObject> trHandLeft, trHandRight;
+  engine::Ref<engine::GameObject> trPointLeftHoldWeapon, trPointRightHoldWeapon;
+  engine::Ref<engine::GameObject> teamFlag;
+  engine::Ref<engine::GameObject> holdingWeapon;
+  engine::Ref<engine::GameObject> goRangeAttack;
+  engine::Ref<engine::GameObject> followTarget;  // template (none)
+  float rotateSpeed = 5.0f;
+  float delayChangeState = 0.15f;  // template
+  float currentRadiusAttack = 0.0f;
+  float lastTimeChangeState = 0.0f;
+  int initLayer = 0;
+  int totalFootCollision = 0;
+  engine::Vec3 initScale{1.0f};
+  bool isRightSide = false;
+  bool isDied = false;
+  bool isBreakedPart = false;
+  bool isPlayerHolding = false;
+  bool isUsingJetpack = false;
+  bool isLostControll = false;
+  bool isConnectedChair = false;
+  bool canMove = false;
+  bool isAttacking = false;
+  bool isAddForceBackToHand = false;
+  bool isWalking = false;
+  bool isCrawling = false;
+  bool isCrawlDown = false;
+  bool isHoldWeapon = false;
+  engine::RoutineHandle corouAutoAttack;
+  engine::TweenHandle tweenBalance;
+  engine::TweenHandle tweenWalkAnimation;
+  engine::TweenHandle tweenCheckOnGround;
+  engine::TweenHandle tweenUpdateForceHead;
+  engine::TweenHandle tweenDelayDead;
+  engine::TweenHandle tweenAttack;
+  float currentHealth = 0.0f, maxHealth = 0.0f;
+  bool _isOnGround = false;
+  bool isWalkLegRight = false;
+  float scaleForceWalk = 1.2f;
+  engine::Vec3 localRotation{0.0f};
+  engine::Vec3 dirAnim{0.0f, 0.0f, 1.0f};
+  float tweenWalkAnimTime = 0.15f;
+  float delayTimeTweenWalk = 0.4f;
+  float defHeadForce = 30.0f;
+  float currentHeadForce = 40.0f;
+  engine::Ref<engine::ConfigurableJoint> targetJointAim;
+
+  // --- Interface operations -------------------------------------------------------------
+  bool IsDied() final { return isDied; }
+  TeamLivingType GetTeamType() final { return currentTeam; }
+  void EndDrag() override;
+  void SetInitLayer(int layer) final { initLayer = layer; }
+  engine::Vec3 GetRandomPosBody() override { return transform().position(); }
+  void LostControll(float /*timeDelayDead*/) override {}
+  void Dead() override {}
+  std::optional<std::vector<std::string>> GetParasObject() override { return std::nullopt; }
+  void SetParasObject(const std::vector<std::string>& /*paras*/, const ModelObjectData& /*dataObject*/) override {}
+  void ApplyMobData(const DataMobFile& /*dataMob*/) override {}
+
+  // --- Own virtual operations, in slot order (empty ones come with later work) ----------
+  virtual void DisableParentRb() {}
+  virtual void BuildBody();
+  virtual void IgnoreCollision(bool ignore);
+  virtual void OnSpawn();
+  virtual void OnDespawn();
+  virtual void OnFirstFrame();
+  virtual void ResetPara();
+  virtual void BeginDrag();
+  virtual void DespawnThis() {}
+  virtual void OnJoystickHold(const engine::Vec2& /*dir*/, float /*force*/) {}
+  virtual void FlipAllPart(bool /*isRight*/) {}
+  virtual void StopAnimWalk() {}
+  virtual void RunAnimWalk() {}
+  virtual void RunAnimSit() {}
+  virtual void RunAnimCrawl() {}
+  virtual void CalculateDirection();
+  virtual void AnimWalkTween() {}
+  virtual void OnChangeLegWalk() {}
+  virtual void AnimHandAttackTween() {}
+  virtual void AnimHandHoldGunAttackTween() {}
+  virtual void AnimCrawlTween() {}
+  virtual void ResetHandAnim() {}
+  virtual void CleanAnim() {}
+  virtual void StartUpdateConstanceForce();
+  virtual void StopUpdateContanceForce();
+  virtual void ResetConstanceForce(engine::ConstantForce* constantForce);
+  virtual void Jump() {}
+  virtual bool PickAccessoryNearest(float /*radius*/) { return false; }
+  virtual void ApplyAccessories(engine::GameObject* /*accessory*/, engine::GameObject* /*bodyPart*/) {}
+  virtual bool PickWeaponNearest(float /*radius*/) { return false; }
+  virtual bool IsHoldingWeapon() { return false; }
+  virtual void HoldWeapon(engine::GameObject* /*weapon*/) {}
+  virtual void DropWeapon() {}
+  virtual void DisableAllJoint();
+  virtual void EnableAllJoint();
+  virtual void StopAutoAttack() {}
+  virtual void AutoAttack(bool /*isActive*/) {}
+  virtual void TurnToFollowTarget();
+  virtual void InjectZombieLiquid() {}
+  virtual void StartRevive() {}
+  virtual void StopRevive() {}
+  virtual void StopErode() {}
+  virtual void StartAimTarget() {}
+  virtual void StopAimTarget() {}
+  virtual void AimTarget() {}
+  virtual void TurnOffGravityAllPart() {}
+  virtual void TurnOnGravityAllPart() {}
+  virtual void TakeDamage(float /*damage*/) {}
+  virtual void CheckActiveParachute() {}
+  virtual void DirectActive() {}
+
+  // --- Non-virtual operations -----------------------------------------------------------
+  bool IsOnGround() const { return _isOnGround; }
+  void SetIsOnGround(bool value);
+  // Stores the value and scales the head and foot targets by the health ratio.
+  float Health() const { return currentHealth; }
+  void SetHealth(float value);
+  float GetTotalMassCharacter() const;
+  float GetTotalMassLeg(bool side) const;
+  float GetTotalMassHand(bool side) const;
+  void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}
+  void HideRangeAttack();
+  void ChangeTeam(TeamLivingType /*teamType*/) {}
+  void HoldObject() {}
+  void DropObject() {}
+  void OnRemoved();
+
+  // The part controller of a key, or null.
+  BaseBodyPartController* Part(const BodyPartKey& key) const;
+  // The human's table mass, or 0 when it has no table.
+  float TableMass() const { return tableMass_; }
+
+  // --- Engine hooks ---------------------------------------------------------------------
+  void onCreate() final { BuildBody(); }
+  void onEnable() final { OnSpawn(); }
+  void onStart() final { OnFirstFrame(); }
+  void onUpdate() final { TurnToFollowTarget(); }
+  void onDisable() final { OnDespawn(); }
+  void onDestroy() final { OnRemoved(); }
+
+ protected:
+  // One run of each timer.
+  void CheckOnGround();
+  void UpdateForceHead();
+  engine::RigidBody* RootBody() const;
+  engine::ConstantForce* Force(const BodyPartKey& key) const;
+
+ private:
+  float tableMass_ = 0.0f;
+};
+
+}  // namespace VelmoFramework

@@ -1,0 +1,20 @@
+#include "humans/HumanTypes.hpp"
+
+#include "engine/assets/templates.hpp"
+#include "humans/BaseBodyPartController.hpp"
+#include "humans/HumanController.hpp"
+
+namespace VelmoFramework {
+
+namespace {
+
+void RegisterComponents() {
+  engine::TypeRegistry::add<HumanController>("HumanController");
+  engine::TypeRegistry::add<BaseBodyPartController>("BaseBodyPartController");
+}
+
+}  // namespace
+
+void RegisterHumanTypes() { engine::TypeRegistrations::add(&RegisterComponents); }
+
+}  // namespace VelmoFramework
