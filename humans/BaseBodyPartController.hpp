@@ -20,6 +20,7 @@
 #include "engine/physics/contact.hpp"
 #include "engine/physics/joint.hpp"
 #include "framework/GameEnums.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 
 namespace engine {
@@ -39,6 +40,7 @@ class BaseBodyPartController : public engine::Component,
                                public IGeneralObject,
                                public IBaseActionObject,
                                public ISaveLoadObject,
+                               public IHumanBodyPart,
                                public engine::ContactListener,
                                public engine::JointBreakListener {
  public:
@@ -131,7 +133,7 @@ class BaseBodyPartController : public engine::Component,
   ObjectID GetObjectId() override;
   void Register(HumanController* parentScript) override;
   virtual HumanController* GetHumanControll() { return humanController.get(); }
-  virtual engine::GameObject* GetParentObject();
+  engine::GameObject* GetParentObject() override;
   void SetParasObject(const std::vector<std::string>& /*paras*/, const ModelObjectData& /*dataObject*/) override {}
   std::optional<std::vector<std::string>> GetParasObject() override { return std::nullopt; }
   virtual void SetStatusAction(ActionObjectType /*actionObjectType*/, bool /*isActive*/) {}

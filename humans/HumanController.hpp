@@ -25,6 +25,7 @@
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEnums.hpp"
 #include "humans/BodyPartKey.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 
 namespace engine {
@@ -40,6 +41,7 @@ class BaseBodyPartController;
 
 class HumanController : public engine::Component,
                         public ILiveObject,
+                        public IHuman,
                         public ISaveLoadObject,
                         public ISaveChildObject,
                         public IApplyMobData {
