@@ -106,6 +106,8 @@ void GameplayMgr::onCreate() {
     root->gameplayFlow = engine::Ref<IGameplayFlow>(this);
   } else engine::log::error("GameplayMgr: created before the root");
 
+  // A held object destroyed in mid-drag must not take the drag joint with it.
+  if (configJointObj) configJointObj->setKeepWhenConnectedBodyDestroyed(true);
   mainCam = root ? root->mainCamera : engine::Ref<engine::Camera>();
   if (!mainCam) mainCam = engine::Ref<engine::Camera>(engine::Camera::main(scene()));
   if (mainCam)
@@ -660,6 +662,7 @@ bool GameplayMgr::TrackFinger(InputActionState& state, const engine::Vec2& scree
   engine::RaycastHit hit;
   if (!physics->raycast(ray.origin, ray.direction, &hit)) return false;
   state.hitMousePos = hit;
+  state.hitMousePosCollider = engine::Ref<engine::Collider>(hit.collider);
   state.worldTouchPos = engine::Vec3(hit.point.x, hit.point.y, 0.0f);
   state.sphereCastCheckPos = state.worldTouchPos + kForward * offSetSphereCastCheck;
   return true;
@@ -727,6 +730,7 @@ void GameplayMgr::ObjectPress(InputActionState& state) {
   if (!paused && drag && hit.body) {
     if (engine::RigidBody* own = drag->gameObject().getComponent<engine::RigidBody>()) own->setMass(hit.body->mass());
     drag->setConnectedBody(hit.body);
+    drag->setEnabled(true);  // it disables itself when a held object is destroyed
     drag->gameObject().setActive(true);
   }
   engine::GameObject* bodyObj = hit.body ? &hit.body->gameObject() : nullptr;
@@ -768,9 +772,10 @@ void GameplayMgr::MoveSelectObject(InputActionState& state) {
   if (engine::distance(p, state.worldTouchPos) <= kDragMinMove) return;
   // Over the floor or a wall the joint stays put, so nothing is pulled into the ground.
   engine::PhysicsWorld* physics = scene().system<engine::PhysicsWorld>();
-  if (physics && physics->sphereCast(state.sphereCastCheckPos, radius, kForward, &state.hitMousePos, kGroundCastLength,
-                                     LayermaskConfig::maskGround))
-    return;
+  const bool overGround = physics && physics->sphereCast(state.sphereCastCheckPos, radius, kForward, &state.hitMousePos,
+                                                         kGroundCastLength, LayermaskConfig::maskGround);
+  state.hitMousePosCollider = engine::Ref<engine::Collider>(state.hitMousePos.collider);
+  if (overGround) return;
   body->setPosition(p + (state.worldTouchPos - p) * kDragFollow);
 }
 
@@ -783,7 +788,10 @@ void GameplayMgr::EndSelectObject(InputActionState& state) {
   } else if (resultPointerDown == HandPointerDownResult::Object) {
     if (engine::GameObject* last = lastObjectSelected.get())
       if (IGeneralObject* g = last->getComponent<IGeneralObject>()) g->DropObject();
-    if (engine::RigidBody* body = state.hitMousePos.collider ? state.hitMousePos.body : nullptr)
+    // The hit may come from an earlier frame (this release's ray met nothing): only while its
+    // collider still exists.
+    const bool hitAlive = state.hitMousePos.collider && state.hitMousePosCollider.get() == state.hitMousePos.collider;
+    if (engine::RigidBody* body = hitAlive ? state.hitMousePos.body : nullptr)
       if (IGeneralObject* g = body->gameObject().getComponent<IGeneralObject>()) g->DropObject();
     if (categorySelected == CategoryItemType::Tool) ToolRelease(state);
   }

@@ -58,8 +58,9 @@ struct InputActionState {
   engine::RaycastHit hitResult;  // what the press met
   engine::RaycastHit hitResultStatic;
   int fingerId1Touch = -1;
-  // The colliders hitResult and hitTargetConnect met, to tell in a later frame whether they
-  // still exist.
+  // The colliders hitMousePos, hitResult and hitTargetConnect met, to tell in a later frame
+  // whether they still exist.
+  engine::Ref<engine::Collider> hitMousePosCollider;
   engine::Ref<engine::Collider> hitResultCollider;
   engine::Ref<engine::Collider> hitTargetConnectCollider;
   engine::Vec3 currentPosCam{0.0f};  // the pan's target for the main camera

@@ -223,6 +223,31 @@ TEST_F(TouchInput, ADraggedFixtureFollowsTheFingerRestsOnTheFloorAndFallsWhenRel
 }
 
 // Releases the loop once left undone: a release whose ray meets nothing, and a cancelled touch.
+// A release whose ray meets nothing falls back on the last hit under the finger; when that
+// object is gone by then, nothing is asked of it, and the drag joint it hung on stays usable.
+TEST_F(TouchInput, AReleaseMeetingNothingAfterTheHeldObjectIsGoneTouchesNothingOfIt) {
+  GameObject* wood = Place(ObjectID::Wood, Open(2));
+  ASSERT_NE(wood, nullptr);
+  Choose(ObjectID::Knife);
+  const Vec2 at = Screen(wood->transform().position());
+  Down(at);
+  ASSERT_TRUE(JointHolds(wood));
+  run->scene().destroy(wood);
+  run->Frames(1);
+  mgr->goMap->setActive(false);  // no arena: the ray meets nothing
+  Up(at);
+  EXPECT_TRUE(JointFree());
+  EXPECT_EQ(mgr->resultPointerDown, P::None);
+  // The drag joint outlived the object and holds the next one.
+  mgr->goMap->setActive(true);
+  run->Frames(12);
+  GameObject* next = Place(ObjectID::Wood, Open(4));
+  ASSERT_NE(next, nullptr);
+  Down(Screen(next->transform().position()));
+  EXPECT_TRUE(JointHolds(next));
+  Up(Screen(next->transform().position()));
+}
+
 TEST_F(TouchInput, TheJointLetsGoWhenTheReleaseRayMeetsNothingOrTheTouchIsCancelled) {
   struct Case {
     const char* name;

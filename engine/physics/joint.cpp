@@ -65,7 +65,8 @@ void Joint::reflect(Reflector<Joint>& r) {
       .field("autoConfigureConnectedAnchor", &Joint::autoConfigure_)
       .field("breakForce", &Joint::breakForce_)
       .field("breakTorque", &Joint::breakTorque_)
-      .field("enableCollision", &Joint::enableCollision_);
+      .field("enableCollision", &Joint::enableCollision_)
+      .field("keepWhenConnectedBodyDestroyed", &Joint::keepWhenConnectedDestroyed_);
 }
 
 PhysicsWorld* Joint::world() const {

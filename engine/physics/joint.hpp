@@ -109,6 +109,11 @@ class Joint : public Component {
   void setBreakTorque(float t) { breakTorque_ = t < 0.0f ? 0.0f : t; }
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool on);
+  // By default a joint whose connected body is destroyed is destroyed with it. Kept, it lets go
+  // instead: its connected body becomes none and the joint disables itself (so it is never
+  // held to a world point), ready to be given a body and enabled again.
+  bool keepWhenConnectedBodyDestroyed() const { return keepWhenConnectedDestroyed_; }
+  void setKeepWhenConnectedBodyDestroyed(bool on) { keepWhenConnectedDestroyed_ = on; }
 
   // |F| (N) and |torque about the anchor| (N m) of the last step.
   float currentForce() const { return lastForce_; }
@@ -152,6 +157,7 @@ class Joint : public Component {
   float breakForce_ = kUnlimited;
   float breakTorque_ = kUnlimited;
   bool enableCollision_ = false;
+  bool keepWhenConnectedDestroyed_ = false;
 
   // Captured rest state.
   bool captured_ = false;

@@ -164,7 +164,18 @@ void WorldImpl::bodyDestroyed(RigidBody& b) {
     if (j->connected_.raw() == &b || &j->gameObject() == &b.gameObject()) doomed.push_back(j);
   for (Joint* j : doomed) {
     suspendJoint(*j);
-    if (!j->destroyed()) b.scene().destroy(j);
+    if (j->destroyed()) continue;
+    if (&j->gameObject() == &b.gameObject()) b.scene().destroy(j);
+    else connectedBodyGone(*j);
+  }
+}
+
+void WorldImpl::connectedBodyGone(Joint& j) {
+  if (j.keepWhenConnectedDestroyed_) {
+    j.connected_ = {};
+    j.setEnabled(false);
+  } else {
+    j.scene().destroy(&j);
   }
 }
 
@@ -622,9 +633,9 @@ void WorldImpl::syncJoints() {
     RigidBody* b = j.connected_.get();
     bool wantsB = j.connected_.token() != nullptr;
     if (wantsB && !b) {
-      // Its connected body is gone: the joint goes with it.
+      // Its connected body is gone: the joint goes with it, or lets go when kept.
       suspendJoint(j);
-      j.scene().destroy(&j);
+      connectedBodyGone(j);
       continue;
     }
     bool ok = j.isActiveAndEnabled() && a && a->state_ && (!b || b->state_) && a != b;

@@ -214,6 +214,8 @@ struct WorldImpl {
   void removeJoint(Joint& j);
   void suspendJoint(Joint& j);
   void bodyDestroyed(RigidBody& b);
+  // A joint whose connected body went: destroyed with it, or let go when it is kept.
+  void connectedBodyGone(Joint& j);
 
   RigidBody* nearestBody(const Collider& c, const RigidBody* exclude) const;
   void attach(Collider& c, const RigidBody* exclude = nullptr);

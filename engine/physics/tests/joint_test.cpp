@@ -386,6 +386,33 @@ TEST_F(Joints, CollisionFlagAndLifetimeFollowTheBodies) {
   EXPECT_FALSE(handle);
 }
 
+// A kept joint outlives its connected body: it lets go, is never held to the world, and takes
+// a new body when enabled again.
+TEST_F(Joints, AKeptJointLetsGoOfADestroyedConnectedBodyAndTakesANewOne) {
+  GameObject* a = box("A", Vec3(0, 5, 0), Vec3(0.5f));
+  GameObject* b = box("B", Vec3(1, 5, 0), Vec3(0.5f));
+  GameObject* c = box("C", Vec3(-1, 5, 0), Vec3(0.5f));
+  rb(b)->setUseGravity(false);
+  rb(c)->setUseGravity(false);
+  auto* j = a->addComponent<ConfigurableJoint>();
+  j->setKeepWhenConnectedBodyDestroyed(true);
+  j->setConnectedBody(rb(b));
+  step(2);
+  ASSERT_TRUE(j->simulated());
+  Ref<Joint> handle(j);
+  scene.destroy(b);
+  step(30);
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(j->connectedBody(), nullptr);
+  EXPECT_FALSE(j->enabled());
+  EXPECT_FALSE(j->simulated());
+  EXPECT_LT(rb(a)->position().y, 4.0f) << "A falls, held to no world point";
+  j->setConnectedBody(rb(c));
+  j->setEnabled(true);
+  step(2);
+  EXPECT_TRUE(j->simulated());
+}
+
 TEST_F(Joints, ConnectedBodyToNoneAndBackRecapturesTheRestFrame) {
   Limb l = limb(identityQuat(), identityQuat());
   l.joint->setSlerpDrive({});
