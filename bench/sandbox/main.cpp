@@ -22,6 +22,7 @@
 #include "framework/SceneMgr.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -152,22 +153,26 @@ void BM_TouchLoopFrameDuringPanWith200Registered(benchmark::State& state) { Loop
 BENCHMARK(BM_TouchLoopFrameDuringDragWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_TouchLoopFrameDuringPanWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
-// Each nearest-living query with 13 TomatoMen and 200 items registered: a seeker at the arena's
+// Marks a fixture human's root as a human's, as HumanController does a TomatoMan's (whose body
+// table the fixture item table lacks).
+struct BenchHuman : engine::Component, IHuman {};
+
+// Each nearest-living query with 13 humans and 200 items registered: a seeker at the arena's
 // left edge facing right, a radius reaching every human, so each nearer one shrinks it.
 void NearestLivingQuery(benchmark::State& state, int query) {
-  constexpr int kHumans = 13;
+  constexpr int kHumans = GameplayMgr::kHumanLayerCount;
   Game& g = TheGame();
   engine::log::setConsoleLevel(engine::log::Level::Error);
   g.mgr->EnterGame(static_cast<int>(MapName::Map1));
   g.Register(kRegistered);
-  auto& library = engine::TemplateLibrary::of(g.run->scene());
   for (int i = 0; i < kHumans; ++i) {
     const Vec3 at(g.mgr->maxBoundMap.x - 1.0f - 1.2f * float(i), g.mgr->minBoundMap.y + 2.0f, 0.0f);
-    engine::GameObject* human = library.instantiate("Objects/Living/TomatoMan", at, engine::identityQuat());
-    if (!human) return state.SkipWithError("no TomatoMan");
-    g.mgr->livingObjects.emplace_back(human);
-    g.mgr->AddObjectToList(human, ResourceKey(ObjectID::TomatoMan));
+    engine::GameObject* human =
+        g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(0.5f, 1.0f, 0.5f)});
+    if (!human) return state.SkipWithError("no human");
+    human->addComponent<BenchHuman>();
   }
+  if (g.mgr->livingObjects.size() != std::size_t(kHumans)) return state.SkipWithError("not 13 living things");
   engine::GameObject* seeker = g.run->scene().createObject(
       "Seeker", Vec3(g.mgr->minBoundMap.x, g.mgr->minBoundMap.y + 2.0f, 0.0f), engine::identityQuat());
   engine::Transform* from = &seeker->transform();
