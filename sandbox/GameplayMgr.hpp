@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,26 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // The same, skipping `originTeam`'s members unless it is None; distances in x and y only.
   engine::Transform* FindNearestLiveObject(engine::Transform* trTarget, float radius, engine::GameObject* excludeObj,
                                            TeamLivingType originTeam, bool isLiving);
+  // The nearest registered living human within `radius` in x and y (GameplayMgrQueries.cpp).
+  engine::Transform* FindNearestHuman(engine::Transform* trTarget, float radius);
+  // The same, other than `excludeObj`, skipping `originTeam`'s members unless it is None.
+  engine::Transform* FindNearestHumanLive(engine::Transform* trTarget, float radius, engine::GameObject* excludeObj,
+                                          TeamLivingType originTeam);
+  // The object of the selectable 2D collider nearest `posTarget`, strictly within `radius`,
+  // whose own object reports `id`; the first of equals.
+  engine::GameObject* FindObjectNearest(ObjectID id, const engine::Vec2& posTarget, float radius);
+  // A registered object by its name, or "name/child" for its direct child; none when either
+  // is missing.
+  engine::GameObject* GetObjectInMap(std::string_view objName);
+  // Moves the main camera towards the mean of the targets every frame, replacing a running
+  // follow; the follow ends once none of them exists.
+  void MakeCameraFollow(std::vector<engine::Ref<engine::GameObject>> targets);
+  // A tween that puts `goOrigin` on `goTarget` at every update; once the target is gone it
+  // kills tweenRangeAttackFollow and hides `goOrigin`. The caller keeps it.
+  engine::TweenHandle TweenObjectFollowTarget(engine::GameObject* goOrigin, engine::GameObject* goTarget);
+  // A routine, for the caller to start, putting `goOrigin` on `goTarget` every frame while both exist.
+  static engine::Routine ieMakeObjectFollowTarget(engine::Ref<engine::GameObject> goOrigin,
+                                                  engine::Ref<engine::GameObject> goTarget);
 
   void onCreate() override;
   void onEnable() override;
@@ -232,6 +253,7 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
 
  private:
   engine::Routine ieInputAction();
+  engine::Routine ieCamFollow(std::vector<engine::Ref<engine::GameObject>> targets);
   void TouchDown(InputActionState& state, const engine::Vec2& screenPos);
   void ObjectPress(InputActionState& state);
   void EmptyPress(InputActionState& state);

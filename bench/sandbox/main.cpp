@@ -1,7 +1,8 @@
 // The arena registry's costs inside the running game (headless, Map1, the sandbox's fixture
 // items as the item table): a tap spawn with 200 items registered, clearing 200 items through
 // the end-of-frame teardown, and entering play then leaving it with the arena from its pool;
-// the touch loop's frame during a drag and during a pan with 200 items registered.
+// the touch loop's frame during a drag and during a pan with 200 items registered; each
+// nearest-living query with 13 humans and 200 items registered.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
@@ -20,6 +22,7 @@
 #include "framework/SceneMgr.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -149,6 +152,66 @@ void BM_TouchLoopFrameDuringDragWith200Registered(benchmark::State& state) { Loo
 void BM_TouchLoopFrameDuringPanWith200Registered(benchmark::State& state) { LoopFrames(state, false); }
 BENCHMARK(BM_TouchLoopFrameDuringDragWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_TouchLoopFrameDuringPanWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+// Marks a fixture human's root as a human's, as HumanController does a TomatoMan's (whose body
+// table the fixture item table lacks).
+struct BenchHuman : engine::Component, IHuman {};
+
+// Each nearest-living query with 13 humans and 200 items registered: a seeker at the arena's
+// left edge facing right, a radius reaching every human, so each nearer one shrinks it.
+void NearestLivingQuery(benchmark::State& state, int query) {
+  constexpr int kHumans = GameplayMgr::kHumanLayerCount;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  g.Register(kRegistered);
+  for (int i = 0; i < kHumans; ++i) {
+    const Vec3 at(g.mgr->maxBoundMap.x - 1.0f - 1.2f * float(i), g.mgr->minBoundMap.y + 2.0f, 0.0f);
+    engine::GameObject* human =
+        g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(0.5f, 1.0f, 0.5f)});
+    if (!human) return state.SkipWithError("no human");
+    human->addComponent<BenchHuman>();
+  }
+  if (g.mgr->livingObjects.size() != std::size_t(kHumans)) return state.SkipWithError("not 13 living things");
+  engine::GameObject* seeker = g.run->scene().createObject(
+      "Seeker", Vec3(g.mgr->minBoundMap.x, g.mgr->minBoundMap.y + 2.0f, 0.0f), engine::identityQuat());
+  engine::Transform* from = &seeker->transform();
+  const float radius = 100.0f;
+  engine::Transform* found = nullptr;
+  for (auto _ : state) {
+    switch (query) {
+      case 0:
+        found = g.mgr->FindNearestLiveObject(from, radius, seeker, true, true);
+        break;
+      case 1:
+        found = g.mgr->FindNearestLiveObject(from, radius, seeker, TeamLivingType::Red, true);
+        break;
+      case 2:
+        found = g.mgr->FindNearestHuman(from, radius);
+        break;
+      default:
+        found = g.mgr->FindNearestHumanLive(from, radius, seeker, TeamLivingType::Red);
+        break;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  if (!found) state.SkipWithError("the query found no human");
+  g.run->scene().destroyImmediate(seeker);
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+[[maybe_unused]] const bool kNearestLivingQueriesRegistered = [] {
+  const std::pair<const char*, int> queries[] = {{"NearestLivingQuery/FacingForm13Humans200Items", 0},
+                                                 {"NearestLivingQuery/TeamForm13Humans200Items", 1},
+                                                 {"NearestLivingQuery/FindNearestHuman13Humans200Items", 2},
+                                                 {"NearestLivingQuery/FindNearestHumanLive13Humans200Items", 3}};
+  for (const auto& [name, query] : queries)
+    benchmark::RegisterBenchmark(name, NearestLivingQuery, query)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+  return true;
+}();
 
 // One frame of a scene holding 10 rotating chains of 40 links on ovals: the link tweens'
 // updates and the transform writes they make.
