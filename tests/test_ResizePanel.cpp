@@ -13,6 +13,7 @@
 #include "engine/physics/joint.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/screen.hpp"
+#include "engine/ui/pointer.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/PopupMgr.hpp"
@@ -356,6 +357,35 @@ TEST_F(ResizePanel, APressWithNoObjectSelectedScalesNothing) {
   Up(centre);
   EXPECT_TRUE(t->resized.empty());
   EXPECT_FLOAT_EQ(BarX(*panel), before);
+}
+
+// The twins nothing calls yet: the touch-driven drag widens from the width the last move
+// reached (so moves add up), and the centre's rotation is the only target's.
+TEST_F(ResizePanel, TheTouchTwinWidensFromItsLastWidthAndTheRotationIsTheOnlyTargets) {
+  PivotScaleEventController* panel = MakePanel();
+  ASSERT_TRUE(panel);
+  auto* t = Target("t", Open(4));
+  auto* u = Target("u", Open(6));
+  const engine::Quat turned = engine::euler(Vec3(0.0f, 0.0f, 30.0f));
+  t->transform().setRotation(turned);
+  Select({&t->gameObject()});
+  Follow(*panel);
+  run->Frames(1);
+  EXPECT_GT(std::abs(glm::dot(panel->GetCenterRot(), turned)), 0.9999f);
+  // Only the twin: presses on the panel start nothing else.
+  panel->getComponent<engine::EventTrigger>()->clearAll();
+  panel->corouScale = panel->startRoutine(panel->ieScaleObject());
+  const float def = panel->defWidthPivot;
+  const Vec2 centre = ScreenOf(t->transform().position());
+  auto at = [&](float units) { return centre + Vec2(units / unitsPerPixel, 0.0f); };
+  Drag(at(50.0f), {at(75.0f), at(100.0f)});
+  EXPECT_NEAR(BarX(*panel), def + 25.0f + 50.0f, 0.05f);
+  ASSERT_EQ(t->resized.size(), 2u);
+  EXPECT_NEAR(t->resized.back(), (def + 75.0f) / def, 1e-3f);
+  Up(at(100.0f));
+
+  Select({&t->gameObject(), &u->gameObject()});
+  EXPECT_EQ(panel->GetCenterRot(), engine::identityQuat());
 }
 
 // ---- humans ----
