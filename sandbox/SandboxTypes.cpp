@@ -9,6 +9,7 @@
 #include "sandbox/LookAtCamera.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/MeshDestroy.hpp"
+#include "sandbox/PivotScaleEventController.hpp"
 #include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
@@ -25,6 +26,8 @@ void RegisterComponents() {
   engine::TypeRegistry::add<BaseObjectController>("BaseObjectController");
   // The selection rectangle.
   engine::TypeRegistry::add<RectMultilSelectController>("RectMultilSelectController");
+  // The resize handles.
+  engine::TypeRegistry::add<PivotScaleEventController>("PivotScaleEventController");
   engine::TypeRegistry::add<MeshDestroy>("MeshDestroy");
   // Chains and the follow, camera and joint-anchor helpers.
   engine::TypeRegistry::add<ChainRotate3DController>("ChainRotate3DController");

@@ -353,6 +353,98 @@ class SelectStep : public ScriptStep {
   PlacedAddress address_;
 };
 
+// ---- action: an action-menu operation on every selected object, as the HUD's buttons ----
+
+enum class ActionArgument { None, Flag, Number };
+
+struct ActionOperation {
+  const char* name;
+  ActionArgument argument;
+  void (*run)(IBaseActionObject& target, bool flag, float number);
+};
+
+const std::vector<ActionOperation>& ActionOperations() {
+  using A = IBaseActionObject;
+  static const std::vector<ActionOperation> operations = {
+      {"Active", ActionArgument::None, [](A& a, bool, float) { a.Active(); }},
+      {"Deactive", ActionArgument::None, [](A& a, bool, float) { a.Deactive(); }},
+      {"Pin", ActionArgument::Flag, [](A& a, bool on, float) { a.Pin(on); }},
+      {"ChangeGravity", ActionArgument::Number, [](A& a, bool, float x) { a.ChangeGravity(x); }},
+      {"Resize", ActionArgument::Number, [](A& a, bool, float x) { a.Resize(x); }},
+      {"Flip", ActionArgument::None, [](A& a, bool, float) { a.Flip(); }},
+      {"Clear", ActionArgument::None, [](A& a, bool, float) { a.Clear(); }},
+      {"AutoAttack", ActionArgument::Flag, [](A& a, bool on, float) { a.AutoAttack(on); }},
+      {"RunAnimWalk", ActionArgument::Flag, [](A& a, bool on, float) { a.RunAnimWalk(on); }},
+      {"RunAnimSit", ActionArgument::Flag, [](A& a, bool on, float) { a.RunAnimSit(on); }},
+      {"RunAnimCrawl", ActionArgument::Flag, [](A& a, bool on, float) { a.RunAnimCrawl(on); }},
+      {"ClearAnim", ActionArgument::None, [](A& a, bool, float) { a.ClearAnim(); }},
+      {"CameraFollow", ActionArgument::Flag, [](A& a, bool on, float) { a.CameraFollow(on); }},
+      {"ChangeRangeAttack", ActionArgument::Number, [](A& a, bool, float x) { a.ChangeRangeAttack(x); }},
+  };
+  return operations;
+}
+
+class ActionStep : public ScriptStep {
+ public:
+  ActionStep(const ActionOperation& operation, bool flag, float number)
+      : operation_(operation), flag_(flag), number_(number) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    // A copy: an operation may change the selection.
+    const std::vector<engine::Ref<engine::GameObject>> selected = gameplay->multilObjectSelected;
+    int reached = 0;
+    for (const auto& entry : selected)
+      if (engine::GameObject* obj = entry.get())
+        if (IBaseActionObject* action = obj->getComponent<IBaseActionObject>()) {
+          operation_.run(*action, flag_, number_);
+          ++reached;
+        }
+    if (reached == 0)
+      return *why = std::string("no selected object takes ") + operation_.name +
+                    (selected.empty() ? ": nothing is selected" : ""),
+             false;
+    return true;
+  }
+
+ private:
+  const ActionOperation& operation_;
+  bool flag_;
+  float number_;
+};
+
+std::unique_ptr<ScriptStep> ParseAction(const engine::Json& v, std::string* why) {
+  const bool listed = v.is_array();
+  if (listed && (v.empty() || v.size() > 2)) return nullptr;
+  const engine::Json& name = listed ? v[0] : v;
+  if (!name.is_string()) return nullptr;
+  const auto& operations = ActionOperations();
+  auto op = std::find_if(operations.begin(), operations.end(),
+                         [&](const ActionOperation& o) { return o.name == name.get<std::string>(); });
+  if (op == operations.end()) {
+    std::string names;
+    for (const ActionOperation& o : operations) names += (names.empty() ? "" : ", ") + std::string(o.name);
+    return *why = "no operation " + engine::dumpJson(name) + "; the operations are " + names, nullptr;
+  }
+  const bool given = listed && v.size() == 2;
+  const engine::Json none;
+  const engine::Json& argument = given ? v[1] : none;
+  switch (op->argument) {
+    case ActionArgument::None:
+      if (given) return *why = std::string(op->name) + " takes no argument", nullptr;
+      return std::make_unique<ActionStep>(*op, false, 0.0f);
+    case ActionArgument::Flag:
+      if (!argument.is_boolean())
+        return *why = std::string(op->name) + " takes true or false, as in [\"" + op->name + "\", true]", nullptr;
+      return std::make_unique<ActionStep>(*op, argument.get<bool>(), 0.0f);
+    case ActionArgument::Number:
+      if (!argument.is_number() || !std::isfinite(argument.get<float>()))
+        return *why = std::string(op->name) + " takes a number, as in [\"" + op->name + "\", 2]", nullptr;
+      return std::make_unique<ActionStep>(*op, false, argument.get<float>());
+  }
+  return nullptr;
+}
+
 std::unique_ptr<ScriptStep> ParseTap(const engine::Json& v, std::string*) {
   if (auto at = ScreenFraction(v)) return std::make_unique<ButtonStep>(*at, true);
   return nullptr;
@@ -476,6 +568,9 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
        &ParseDrag},
       {"wheel", "a whole number of notches but 0, positive away from the user (zoom in)", &ParseWheel},
       {"select", kPlacedAddressForm, &ParseSelect},
+      {"action",
+       "[operation, argument] such as [\"Resize\", 2] or [\"Pin\", true], or an operation alone such as \"Flip\"",
+       &ParseAction},
   };
   return kinds;
 }

@@ -4,6 +4,7 @@
 // driven by touches.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ class ArenaFixture : public ::testing::Test {
  public:
   void SetUp() override {
     RegisterSandboxFixtures();
-    run = std::make_unique<GameRun>(data.path(), true, assets.root());
+    run = std::make_unique<GameRun>(data.path(), true, AssetRoot());
     ASSERT_TRUE(run->StartToHome());
     run->root().sceneMgr->LoadGameplay();  // Map1, the HUD and the touch loop
     run->Frames(2);
@@ -45,6 +46,8 @@ class ArenaFixture : public ::testing::Test {
     hud.reset();
     run.reset();
   }
+  // The fixture items' root; a test of the game's own items gives the game's.
+  virtual std::filesystem::path AssetRoot() const { return assets.root(); }
 
   // Chooses `id` as its catalogue button does.
   void Choose(ObjectID id) { mgr->ClickItem(run->root().gameDataMgr->GetCategoryWeapon(id), id); }
