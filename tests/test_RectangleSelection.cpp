@@ -12,6 +12,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "framework/GameConfig.hpp"
@@ -126,16 +127,23 @@ TEST_F(RectangleSelection, EnteringSelectsTintedYellowAndShrinkingOffTakesTheObj
   EXPECT_EQ(Tint(*second), GameConfig::ColorHighlightYellow);
 }
 
-TEST_F(RectangleSelection, ARectangleThatMetNothingOrWasIgnoringOpensNoMenu) {
+// A body whose object offers no IGeneralObject lies between the press and the wood.
+TEST_F(RectangleSelection, ARectangleThatMetNothingSelectableOrWasIgnoringOpensNoMenu) {
   GameObject* wood = Place(ObjectID::Wood, Open(4));
   ASSERT_NE(wood, nullptr);
   const engine::Bounds w = BoundsOf(*wood);
+  GameObject* plain =
+      run->scene().createObject("Plain", Vec3(w.min().x - 1.0f, floorY + 0.15f, 0.0f), engine::identityQuat());
+  plain->setLayer(wood->layer());
+  plain->addComponent<engine::BoxCollider>()->setSize(Vec3(0.3f));
+  plain->addComponent<engine::RigidBody>();
+  run->Frames(20);
   struct Case {
     const char* name;
     bool ignoring;
     float fingerX;  // past the wood, or short of it
   };
-  for (const Case& c : {Case{"met nothing", false, w.min().x - 0.5f}, Case{"ignoring", true, w.max().x + 0.5f}}) {
+  for (const Case& c : {Case{"met a plain body", false, w.min().x - 0.5f}, Case{"ignoring", true, w.max().x + 0.5f}}) {
     OpenAt(Vec3(w.min().x - 1.5f, floorY + 2.5f, 0.0f));
     Rect().isIgnoreTrigger = c.ignoring;
     StretchTo(Vec3(c.fingerX, w.center.y, 0.0f));
