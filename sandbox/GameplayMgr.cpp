@@ -128,7 +128,10 @@ void GameplayMgr::onCreate() {
   if (rectPrefab) {
     engine::GameObject* rect = scene().instantiate(*rectPrefab);
     rectangeMultilSelect = engine::Ref<engine::SpriteRenderer>(rect->getComponent<engine::SpriteRenderer>());
-    if (auto* controller = rect->getComponent<RectMultilSelectController>()) controller->isIgnoreTrigger = true;
+    if (auto* controller = rect->getComponent<RectMultilSelectController>()) {
+      controller->isIgnoreTrigger = true;
+      controller->gameplayMgr = engine::Ref<GameplayMgr>(this);
+    }
     rect->setActive(false);
   } else {
     engine::log::warn("GameplayMgr: no selection rectangle template");

@@ -2,7 +2,8 @@
 // items as the item table): a tap spawn with 200 items registered, clearing 200 items through
 // the end-of-frame teardown, and entering play then leaving it with the arena from its pool;
 // the touch loop's frame during a drag and during a pan with 200 items registered; each
-// nearest-living query with 13 humans and 200 items registered.
+// nearest-living query with 13 humans and 200 items registered; the frame of a selection
+// rectangle growing over 200 items.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
@@ -19,11 +20,13 @@
 #include "engine/input/input.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/sprite_renderer.hpp"
 #include "framework/SceneMgr.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/HumanSeam.hpp"
 #include "sandbox/MeshDestroy.hpp"
+#include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
 #include "tests/game_fixture.hpp"
@@ -212,6 +215,58 @@ void NearestLivingQuery(benchmark::State& state, int query) {
         ->ReportAggregatesOnly(true);
   return true;
 }();
+
+// One frame of one physics step with 200 pieces of wood asleep on the floor, while the
+// selection rectangle grows over them from the left in 60 frames (their trigger enters and
+// the selection they make), against the same frame with the rectangle hidden.
+void RectangleFrames(benchmark::State& state, bool shown) {
+  constexpr int kGrowFrames = 60;
+  constexpr float kStep = 0.02f;  // one physics step per frame
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  g.Register(kRegistered);
+  g.mgr->StopCheckInputAction();
+  g.run->Frames(200);  // settled and asleep
+  engine::SpriteRenderer* sprite = g.mgr->rectangeMultilSelect.get();
+  auto* rect = sprite->gameObject().getComponent<RectMultilSelectController>();
+  const Vec3 from(g.mgr->minBoundMap.x, g.mgr->minBoundMap.y + 5.0f, 0.0f);
+  const float width = g.mgr->maxBoundMap.x - g.mgr->minBoundMap.x;
+  auto restart = [&] {
+    rect->isIgnoreTrigger = true;
+    rect->gameObject().setActive(false);
+    g.mgr->ClearMultilSelected();
+    if (!shown) return;
+    sprite->setSize(engine::Vec2(0.0f));
+    rect->gameObject().setActive(true);
+    rect->transform().setPosition(from);
+  };
+  restart();
+  int frame = 0;
+  size_t selected = 0;
+  int cycles = 0;
+  for (auto _ : state) {
+    sprite->setSize(engine::Vec2(width * float(++frame) / float(kGrowFrames), -5.5f));
+    g.run->app->frame(kStep);
+    if (frame == kGrowFrames) {
+      state.PauseTiming();
+      selected += g.mgr->multilObjectSelected.size();
+      ++cycles;
+      frame = 0;
+      restart();
+      state.ResumeTiming();
+    }
+  }
+  if (cycles) state.counters["selected"] = double(selected) / double(cycles);
+  if (shown && !cycles) state.SkipWithError("the rectangle never grew over the arena");
+  restart();
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+void BM_RectangleGrowingOver200ItemsFrame(benchmark::State& state) { RectangleFrames(state, true); }
+void BM_FrameWith200ItemsAndNoRectangle(benchmark::State& state) { RectangleFrames(state, false); }
+BENCHMARK(BM_RectangleGrowingOver200ItemsFrame)->Unit(benchmark::kMicrosecond)->Iterations(600)->Repetitions(9);
+BENCHMARK(BM_FrameWith200ItemsAndNoRectangle)->Unit(benchmark::kMicrosecond)->Iterations(600)->Repetitions(9);
 
 // One frame of a scene holding 10 rotating chains of 40 links on ovals: the link tweens'
 // updates and the transform writes they make.
