@@ -1,7 +1,8 @@
 // The arena registry's costs inside the running game (headless, Map1, the sandbox's fixture
 // items as the item table): a tap spawn with 200 items registered, clearing 200 items through
 // the end-of-frame teardown, and entering play then leaving it with the arena from its pool;
-// the touch loop's frame during a drag and during a pan with 200 items registered.
+// the touch loop's frame during a drag and during a pan with 200 items registered; deleting a
+// selection of 13 jointed TomatoMen (the table's TomatoMan is the game's own) and 50 items.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
@@ -18,8 +19,10 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
 #include "framework/SceneMgr.hpp"
+#include "framework/TransformExtension.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -50,7 +53,7 @@ struct Game {
       mgr->SpawnItemAtPos(ModelObjectData{"Wood", "Wood", at, Vec3(0.0f), Vec3(0.3f)});
     }
   }
-  testing::SandboxFixtureAssets assets;
+  testing::SandboxFixtureAssets assets{testing::FixtureHumans::TomatoMan};
   testing::TempDataDir data;
   std::unique_ptr<testing::GameRun> run;
   GameplayMgr* mgr = nullptr;
@@ -149,6 +152,41 @@ void BM_TouchLoopFrameDuringDragWith200Registered(benchmark::State& state) { Loo
 void BM_TouchLoopFrameDuringPanWith200Registered(benchmark::State& state) { LoopFrames(state, false); }
 BENCHMARK(BM_TouchLoopFrameDuringDragWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_TouchLoopFrameDuringPanWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+// The delete button on a selection of two parts of each of 13 TomatoMen and 50 pieces of
+// wood: each human found through its part, its layer given back, everything destroyed and
+// torn down at the end of the frame.
+void BM_DeleteSelectionOf13HumansAnd50Items(benchmark::State& state) {
+  constexpr int kItems = 50;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.Register(kItems);
+    for (int i = 0; i < GameplayMgr::kHumanLayerCount; ++i) {
+      const Vec3 at(g.mgr->minBoundMap.x + 2.0f + 1.5f * float(i), g.mgr->minBoundMap.y + 2.0f, 0.0f);
+      g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(1.0f)});
+    }
+    for (const auto& [obj, id] : g.mgr->allObjects) {
+      if (!obj->getComponent<IHuman>()) {
+        g.mgr->multilObjectSelected.push_back(obj);
+        continue;
+      }
+      for (const char* part : {"Head", "FootLeft"})
+        g.mgr->multilObjectSelected.emplace_back(
+            &TransformExtension::FindTransformRecursive(obj->transform(), part)->gameObject());
+    }
+    if (g.mgr->livingObjects.size() != size_t(GameplayMgr::kHumanLayerCount))
+      state.SkipWithError("the humans were not placed");
+    state.ResumeTiming();
+    g.mgr->DestroyObjectSelected();
+    g.run->scene().flushDestroyed();
+  }
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_DeleteSelectionOf13HumansAnd50Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
 
 // One frame of a scene holding 10 rotating chains of 40 links on ovals: the link tweens'
 // updates and the transform writes they make.
