@@ -156,6 +156,18 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   void ShowMenuActionMultilObject();
   void DoubleClickInSpace();
 
+  // Deletion and undo (GameplayMgrSelection.cpp). The distinct humans of the selected body
+  // parts, in selection order; exactly one becomes objectSelected.
+  int GetTotalHumanSelected();
+  // Deletes the selection: a body part takes its whole human, a clothes piece its outfit,
+  // anything else goes alone; each human layer handed out goes back once. The list empties.
+  void DestroyObjectSelected();
+  // Destroys the newest registered object that still exists, giving back its human layer.
+  void Undo();
+  // Destroys every living thing and refills the 13 human layers in order; the registry keeps
+  // its entries.
+  void ClearLiving();
+
   // Stands in for the connection tools: records the request in lastConnectionRequest.
   void MakeConnection2Object(const engine::RaycastHit& hitResult, const engine::RaycastHit& hitTargetConnect,
                              const engine::Vec3& pos);

@@ -506,6 +506,32 @@ std::unique_ptr<ScriptStep> ParseShatter(const engine::Json& v, std::string*) {
   return std::make_unique<ShatterStep>(static_cast<size_t>(v.get<std::int64_t>()));
 }
 
+// A selection button of the HUD: delete or undo.
+class SelectionButtonStep : public ScriptStep {
+ public:
+  explicit SelectionButtonStep(void (GameplayMgr::*press)()) : press_(press) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    (gameplay->*press_)();
+    return true;
+  }
+
+ private:
+  void (GameplayMgr::*press_)();
+};
+
+std::unique_ptr<ScriptStep> ParseSelectionButton(const engine::Json& v, void (GameplayMgr::*press)()) {
+  if (v.is_boolean() && v.get<bool>()) return std::make_unique<SelectionButtonStep>(press);
+  return nullptr;
+}
+std::unique_ptr<ScriptStep> ParseDelete(const engine::Json& v, std::string*) {
+  return ParseSelectionButton(v, &GameplayMgr::DestroyObjectSelected);
+}
+std::unique_ptr<ScriptStep> ParseUndo(const engine::Json& v, std::string*) {
+  return ParseSelectionButton(v, &GameplayMgr::Undo);
+}
+
 std::string KindNames() {
   std::string out;
   for (const ScriptStepKind& k : ScriptStepKinds()) out += (out.empty() ? "" : ", ") + k.name;
@@ -568,6 +594,8 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
        &ParseDrag},
       {"wheel", "a whole number of notches but 0, positive away from the user (zoom in)", &ParseWheel},
       {"select", kPlacedAddressForm, &ParseSelect},
+      {"delete", "true", &ParseDelete},
+      {"undo", "true", &ParseUndo},
       {"action",
        "[operation, argument] such as [\"Resize\", 2] or [\"Pin\", true], or an operation alone such as \"Flip\"",
        &ParseAction},

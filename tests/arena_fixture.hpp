@@ -27,6 +27,10 @@ namespace VelmoFramework::testing {
 // Public: table cases act on the fixture through a reference.
 class ArenaFixture : public ::testing::Test {
  public:
+  ArenaFixture() = default;
+  // `humans`: what the item table's TomatoMan row places.
+  explicit ArenaFixture(FixtureHumans humans) : assets(humans) {}
+
   void SetUp() override {
     RegisterSandboxFixtures();
     run = std::make_unique<GameRun>(data.path(), true, AssetRoot());
@@ -97,6 +101,7 @@ class ArenaFixture : public ::testing::Test {
 // The arena driven by injected touches on the scene's clock, with the drag joint in view.
 class TouchArena : public ArenaFixture {
  public:
+  using ArenaFixture::ArenaFixture;
   void SetUp() override {
     ArenaFixture::SetUp();
     if (HasFatalFailure()) return;

@@ -3,7 +3,8 @@
 // the end-of-frame teardown, and entering play then leaving it with the arena from its pool;
 // the touch loop's frame during a drag and during a pan with 200 items registered; each
 // nearest-living query with 13 humans and 200 items registered; the frame of a selection
-// rectangle growing over 200 items.
+// rectangle growing over 200 items; deleting a selection of 13 jointed TomatoMen (the table's
+// TomatoMan is the game's own) and 50 items.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "framework/SceneMgr.hpp"
+#include "framework/TransformExtension.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/HumanSeam.hpp"
@@ -56,7 +58,7 @@ struct Game {
       mgr->SpawnItemAtPos(ModelObjectData{"Wood", "Wood", at, Vec3(0.0f), Vec3(0.3f)});
     }
   }
-  testing::SandboxFixtureAssets assets;
+  testing::SandboxFixtureAssets assets{testing::FixtureHumans::TomatoMan};
   testing::TempDataDir data;
   std::unique_ptr<testing::GameRun> run;
   GameplayMgr* mgr = nullptr;
@@ -156,10 +158,6 @@ void BM_TouchLoopFrameDuringPanWith200Registered(benchmark::State& state) { Loop
 BENCHMARK(BM_TouchLoopFrameDuringDragWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_TouchLoopFrameDuringPanWith200Registered)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
-// Marks a fixture human's root as a human's, as HumanController does a TomatoMan's (whose body
-// table the fixture item table lacks).
-struct BenchHuman : engine::Component, IHuman {};
-
 // Each nearest-living query with 13 humans and 200 items registered: a seeker at the arena's
 // left edge facing right, a radius reaching every human, so each nearer one shrinks it.
 void NearestLivingQuery(benchmark::State& state, int query) {
@@ -173,7 +171,6 @@ void NearestLivingQuery(benchmark::State& state, int query) {
     engine::GameObject* human =
         g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(0.5f, 1.0f, 0.5f)});
     if (!human) return state.SkipWithError("no human");
-    human->addComponent<BenchHuman>();
   }
   if (g.mgr->livingObjects.size() != std::size_t(kHumans)) return state.SkipWithError("not 13 living things");
   engine::GameObject* seeker = g.run->scene().createObject(
@@ -267,6 +264,41 @@ void BM_RectangleGrowingOver200ItemsFrame(benchmark::State& state) { RectangleFr
 void BM_FrameWith200ItemsAndNoRectangle(benchmark::State& state) { RectangleFrames(state, false); }
 BENCHMARK(BM_RectangleGrowingOver200ItemsFrame)->Unit(benchmark::kMicrosecond)->Iterations(600)->Repetitions(9);
 BENCHMARK(BM_FrameWith200ItemsAndNoRectangle)->Unit(benchmark::kMicrosecond)->Iterations(600)->Repetitions(9);
+
+// The delete button on a selection of two parts of each of 13 TomatoMen and 50 pieces of
+// wood: each human found through its part, its layer given back, everything destroyed and
+// torn down at the end of the frame.
+void BM_DeleteSelectionOf13HumansAnd50Items(benchmark::State& state) {
+  constexpr int kItems = 50;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.Register(kItems);
+    for (int i = 0; i < GameplayMgr::kHumanLayerCount; ++i) {
+      const Vec3 at(g.mgr->minBoundMap.x + 2.0f + 1.5f * float(i), g.mgr->minBoundMap.y + 2.0f, 0.0f);
+      g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(1.0f)});
+    }
+    for (const auto& [obj, id] : g.mgr->allObjects) {
+      if (!obj->getComponent<IHuman>()) {
+        g.mgr->multilObjectSelected.push_back(obj);
+        continue;
+      }
+      for (const char* part : {"Head", "FootLeft"})
+        g.mgr->multilObjectSelected.emplace_back(
+            &TransformExtension::FindTransformRecursive(obj->transform(), part)->gameObject());
+    }
+    if (g.mgr->livingObjects.size() != size_t(GameplayMgr::kHumanLayerCount))
+      state.SkipWithError("the humans were not placed");
+    state.ResumeTiming();
+    g.mgr->DestroyObjectSelected();
+    g.run->scene().flushDestroyed();
+  }
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_DeleteSelectionOf13HumansAnd50Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
 
 // One frame of a scene holding 10 rotating chains of 40 links on ovals: the link tweens'
 // updates and the transform writes they make.

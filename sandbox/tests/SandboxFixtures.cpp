@@ -1,8 +1,13 @@
 #include "sandbox/tests/SandboxFixtures.hpp"
 
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/app/app.hpp"
+#include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflect.hpp"
@@ -39,6 +44,10 @@ void VehiclePartFixture::reflect(engine::Reflector<VehiclePartFixture>& r) {
       .field("vehicleController", &VehiclePartFixture::vehicleController);
 }
 
+void ClothesPieceFixture::reflect(engine::Reflector<ClothesPieceFixture>& r) {
+  r.base<BaseObjectController>().field("outfit", &ClothesPieceFixture::outfit);
+}
+
 void RegisterSandboxTypesOnce() {
   static const bool registered = [] {
     engine::registerEngineTypes();
@@ -54,18 +63,47 @@ void RegisterSandboxFixtures() {
   static const bool done = [] {
     engine::TypeRegistry::add<LivingFixture>("LivingFixture");
     engine::TypeRegistry::add<VehiclePartFixture>("VehiclePartFixture");
+    engine::TypeRegistry::add<ClothesPieceFixture>("ClothesPieceFixture");
     return true;
   }();
   (void)done;
 }
 
-SandboxFixtureAssets::SandboxFixtureAssets() {
+namespace {
+
+// The rows of a table's text, each with its line break.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  return lines;
+}
+
+bool IsRowOf(const std::string& line, std::string_view id) {
+  return line.size() > id.size() && line.compare(0, id.size(), id) == 0 && line[id.size()] == ',';
+}
+
+}  // namespace
+
+SandboxFixtureAssets::SandboxFixtureAssets(FixtureHumans humans) {
   const fs::path game = TUMBLE_ASSETS_DIR;
   for (const auto& entry : fs::directory_iterator(game)) {
     if (entry.path().filename() == "dataItems.csv") continue;
     fs::create_symlink(entry.path(), assets_.root() / entry.path().filename());
   }
-  fs::create_symlink(game / "Tests" / "Sandbox" / "dataItems.csv", assets_.root() / "dataItems.csv");
+  const fs::path fixtureTable = game / "Tests" / "Sandbox" / "dataItems.csv";
+  if (humans == FixtureHumans::Box) {
+    fs::create_symlink(fixtureTable, assets_.root() / "dataItems.csv");
+    return;
+  }
+  constexpr std::string_view kHumanRow = "TomatoMan";
+  std::string own;
+  for (const std::string& line : Lines(engine::readFileBytes(game / "dataItems.csv").value_or("")))
+    if (IsRowOf(line, kHumanRow)) own = line;
+  std::string table;
+  for (const std::string& line : Lines(engine::readFileBytes(fixtureTable).value_or("")))
+    table += IsRowOf(line, kHumanRow) && !own.empty() ? own : line;
+  assets_.write("dataItems.csv", table);
 }
 
 }  // namespace VelmoFramework::testing

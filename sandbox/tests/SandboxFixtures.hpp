@@ -9,6 +9,7 @@
 #include "engine/core/ref.hpp"
 #include "framework/GameEnums.hpp"
 #include "sandbox/BaseObjectController.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 #include "sandbox/VehiclePartSeam.hpp"
 #include "testing/temp_folder.hpp"
@@ -52,7 +53,17 @@ class VehiclePartFixture : public BaseObjectController, public IVehiclePart {
   engine::Ref<engine::GameObject> vehicleController;  // the vehicle's object
 };
 
-// Registers LivingFixture and VehiclePartFixture by name for templates; once per process is
+// A piece of an outfit: it names the outfit's root object.
+class ClothesPieceFixture : public BaseObjectController, public IClothesPiece {
+ public:
+  static void reflect(engine::Reflector<ClothesPieceFixture>& r);
+
+  engine::GameObject* GetparentControll() override { return outfit.get(); }
+
+  engine::Ref<engine::GameObject> outfit;
+};
+
+// Registers the fixture components above by name for templates; once per process is
 // enough.
 void RegisterSandboxFixtures();
 
@@ -60,12 +71,16 @@ void RegisterSandboxFixtures();
 // once per process whatever the number of calls.
 void RegisterSandboxTypesOnce();
 
+// What the item table's TomatoMan row places: the fixture's one-box human, or the game's own
+// jointed TomatoMan (its row as the game's table has it).
+enum class FixtureHumans { Box, TomatoMan };
+
 // The game's assets seen through a temporary root in which assets/Tests/Sandbox/dataItems.csv
 // is the item table ("dataItems"); everything else is the game's own. The root is in use from
 // construction on and put back when it goes.
 class SandboxFixtureAssets {
  public:
-  SandboxFixtureAssets();
+  explicit SandboxFixtureAssets(FixtureHumans humans = FixtureHumans::Box);
   const std::filesystem::path& root() const { return assets_.root(); }
 
  private:
@@ -84,6 +99,8 @@ inline constexpr const char* kCreature = "Tests/Sandbox/creature";
 inline constexpr const char* kGroundInWater = "Tests/Sandbox/groundInWater";
 // A vehicle with one piece joined to it ("WheelJoined") and one broken off ("WheelLoose").
 inline constexpr const char* kVehicle = "Tests/Sandbox/vehicle";
+// An outfit of two pieces ("Front" and "Back") under a body-less root.
+inline constexpr const char* kOutfit = "Tests/Sandbox/outfit";
 }  // namespace fixture
 
 }  // namespace VelmoFramework::testing
