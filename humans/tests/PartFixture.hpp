@@ -102,10 +102,16 @@ inline std::map<std::string, std::string> PartTestFiles() {
   std::string man = ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "Objects/Living/TomatoMan.json");
   man = Replaced(man, "\"type\": \"HumanController\"", "\"type\": \"RecordingHuman\"");
   man = Replaced(man, "\"type\": \"BaseBodyPartController\"", "\"type\": \"RecordingPart\"");
-  return {
-      {"HumanTests/RecordingMan.json", man},
-      {"HumanTests/ArmourPiece.json", R"({"name": "ArmourPiece", "components": [)"
-                                      R"({"type": "ClothesPartController", "health": 5, "materialType": "Metal"}]})"}};
+  return {{"HumanTests/RecordingMan.json", man},
+          {"HumanTests/ArmourPiece.json",
+           R"({"name": "ArmourPiece", "components": [)"
+           R"({"type": "ClothesPartController", "objectID": "MilitaryVest", "health": 5, "materialType": "Metal"}]})"}};
+}
+
+// The game's item table with a row for the armour piece.
+inline std::string ItemsWithArmour() {
+  return ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "dataItems.csv") +
+         "MilitaryVest,Military Vest,2,0,Clothes,,HumanTests/ArmourPiece,0,false,false,,,,,\n";
 }
 
 struct PartTest : ::testing::Test {
@@ -127,7 +133,7 @@ struct PartTest : ::testing::Test {
     return o ? o->getComponent<ClothesPartController>() : nullptr;
   }
 
-  HumanAssets assets{{}, {}, PartTestFiles()};
+  HumanAssets assets{ItemsWithArmour(), {}, PartTestFiles()};
   HumanWorld w;
   GameplayMgr* gameplay = nullptr;
   std::unique_ptr<RecordingHud> hud;
