@@ -1,18 +1,25 @@
 #include "humans/BaseBodyPartController.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/core/text.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/render/animator.hpp"
 #include "engine/render/mesh_renderer.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "framework/ConfigurableJointExtension.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
+#include "framework/UltilsFuntion.hpp"
 #include "humans/HumanController.hpp"
+#include "sandbox/GameplayHud.hpp"
+#include "sandbox/GameplayMgr.hpp"
 
 namespace VelmoFramework {
 
@@ -29,6 +36,27 @@ GameEvents* Events() {
 }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+
+GameplayMgr* Gameplay() {
+  GameMgr* root = GameMgr::instance();
+  return root ? root->gameplayMgr.get() : nullptr;
+}
+
+IGameplayHud* Hud() {
+  GameplayMgr* gameplay = Gameplay();
+  return gameplay ? gameplay->hud : nullptr;
+}
+
+// Out of the simulation now, gone at the end of the frame.
+void RemoveJoint(engine::Component* joint) {
+  if (!joint || joint->destroyed()) return;
+  joint->setEnabled(false);
+  joint->scene().destroy(joint);
+}
+
+constexpr float kPickRadius = 10.0f;
+constexpr int kRestoredWoundRadius = 4;
+constexpr float kRestoredWoundHardness = 0.6f;
 
 bool IsHeadOrTorso(BodyType t) {
   return t == BodyType::Head || t == BodyType::UpperBody || t == BodyType::MiddleBody || t == BodyType::LowerBody;
@@ -293,6 +321,363 @@ void BaseBodyPartController::DisableJoint() {
   if (!joint) return;
   joint->setEnabled(false);
   joint->setConnectedBody(nullptr);
+}
+
+// --- Damage, material and saved state ------------------------------------------------
+
+MaterialType BaseBodyPartController::GetMaterialObject() {
+  ClothesPartController* piece = armor.get();
+  return piece && piece->Health() > 0.0f ? piece->GetMaterialObject() : materialType;
+}
+
+void BaseBodyPartController::TakeDamage(float damage, const engine::Vec3& /*posTrigger*/, SourceTakeDamage /*source*/) {
+  if (ClothesPartController* piece = armor.get(); piece && piece->Health() > 0.0f) {
+    piece->SetHealth(piece->Health() - damage);
+    return;
+  }
+  SetHealth(currentHealth - damage);
+}
+
+void BaseBodyPartController::BleedingEffect(const engine::Vec3& posTrigger, int /*radiusEffect*/, float /*hardness*/) {
+  if (cntPosBleeding >= SavedPartState::kMaxWounds) return;
+  posTriggerBleedings[cntPosBleeding++] = transform().inverseTransformPoint(posTrigger);
+}
+
+std::optional<std::vector<std::string>> BaseBodyPartController::GetParasObject() {
+  std::vector<std::string> out;
+  out.reserve(SavedPartState::kValues);
+  out.push_back(UltilsFuntion::ToText(isBreaked));
+  out.push_back(UltilsFuntion::ToText(currentHealth));
+  out.push_back(UltilsFuntion::ToText(isFreeze));
+  out.push_back(UltilsFuntion::ToText(isBurning));
+  out.push_back(UltilsFuntion::ToText(cntPosBleeding));
+  for (const engine::Vec3& p : posTriggerBleedings) {
+    out.push_back(UltilsFuntion::ToText(p.x));
+    out.push_back(UltilsFuntion::ToText(p.y));
+  }
+  return out;
+}
+
+std::optional<SavedPartState> BaseBodyPartController::ReadParas(const std::vector<std::string>& paras,
+                                                                std::string* why) {
+  auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return std::optional<SavedPartState>();
+  };
+  if (paras.size() < SavedPartState::kLeadingValues)
+    return fail("expected at least " + std::to_string(SavedPartState::kLeadingValues) + " values, found " +
+                std::to_string(paras.size()));
+  auto flag = [&](size_t i, bool& out) {
+    const std::optional<bool> v = engine::parseBool(paras[i]);
+    if (v) out = *v;
+    return v.has_value();
+  };
+  auto number = [&](size_t i, float& out) {
+    const std::optional<float> v = engine::parseFloat(paras[i]);
+    if (v && std::isfinite(*v)) out = *v;
+    return v && std::isfinite(*v);
+  };
+  SavedPartState state;
+  for (auto [i, out] : {std::pair<size_t, bool*>{0, &state.broken}, {2, &state.frozen}, {3, &state.burning}})
+    if (!flag(i, *out)) return fail("value " + std::to_string(i) + " \"" + paras[i] + "\" is not True or False");
+  if (!number(1, state.health)) return fail("value 1 \"" + paras[1] + "\" is not a finite number");
+  const std::optional<int> wounds = engine::parseInt<int>(paras[4]);
+  if (!wounds || *wounds < 0 || *wounds > SavedPartState::kMaxWounds)
+    return fail("value 4 \"" + paras[4] + "\" is not a wound count from 0 to " +
+                std::to_string(SavedPartState::kMaxWounds));
+  state.wounds = *wounds;
+  const size_t needed = SavedPartState::kLeadingValues + 2 * size_t(state.wounds);
+  if (paras.size() < needed)
+    return fail(std::to_string(state.wounds) + " wounds need " + std::to_string(needed) + " values, found " +
+                std::to_string(paras.size()));
+  for (int w = 0; w < state.wounds; ++w) {
+    const size_t i = SavedPartState::kLeadingValues + 2 * size_t(w);
+    for (size_t k : {i, i + 1})
+      if (!number(k, k == i ? state.woundPoints[size_t(w)].x : state.woundPoints[size_t(w)].y))
+        return fail("value " + std::to_string(k) + " \"" + paras[k] + "\" is not a finite number");
+  }
+  return state;
+}
+
+std::string BaseBodyPartController::RestoreParas(const std::vector<std::string>& paras) {
+  std::string why;
+  const std::optional<SavedPartState> state = ReadParas(paras, &why);
+  if (!state) return why;
+  if (state->broken && configJoint) HandleJointBreak(kRestoredBreakForce);
+  SetHealth(state->health);
+  if (state->frozen) Freeze(static_cast<BaseBodyPartController*>(nullptr));
+  if (state->burning) StartBurn(static_cast<BaseBodyPartController*>(nullptr));
+  for (int w = 0; w < state->wounds; ++w) {
+    const engine::Vec2& p = state->woundPoints[size_t(w)];
+    BleedingEffect(transform().transformPoint(engine::Vec3(p.x, p.y, 0.0f)), kRestoredWoundRadius,
+                   kRestoredWoundHardness);
+  }
+  return {};
+}
+
+void BaseBodyPartController::SetParasObject(const std::vector<std::string>& paras,
+                                            const ModelObjectData& /*dataObject*/) {
+  const std::string why = RestoreParas(paras);
+  if (!why.empty())
+    engine::log::error("SetParasObject: " + gameObject().name() + " kept its state: " + why, &gameObject());
+}
+
+// --- Status table, scale and team ------------------------------------------------------
+
+void BaseBodyPartController::SetStatusAction(ActionObjectType actionObjectType, bool isActive) {
+  for (auto& [key, on] : dictStatusActions)
+    if (key == actionObjectType) {
+      on = isActive;
+      return;
+    }
+  dictStatusActions.emplace_back(actionObjectType, isActive);
+}
+
+void BaseBodyPartController::ForceSetScale(bool pivotXGreaterZero, bool pivotYGreaterZero) {
+  const float s = std::fabs(transform().localScale().x);
+  transform().setLocalScale(engine::Vec3(pivotXGreaterZero ? 1.0f : -s, pivotYGreaterZero ? 1.0f : -s, 1.0f));
+}
+
+TeamLivingType BaseBodyPartController::HumanTeam() const {
+  const HumanController* human = humanController.get();
+  return human ? human->currentTeam : TeamLivingType::None;
+}
+
+void BaseBodyPartController::SetHumanTeam(TeamLivingType value) {
+  if (HumanController* human = humanController.get()) human->ChangeTeam(value);
+}
+
+// --- Joints and poses -------------------------------------------------------------------
+
+void BaseBodyPartController::SetMotion(engine::JointMotion xMotion, engine::JointMotion yMotion,
+                                       engine::JointMotion zMotion) {
+  SetJointMotions(0, {xMotion, yMotion, zMotion});
+}
+
+void BaseBodyPartController::SetAngularMotion(engine::JointMotion angularXMotion, engine::JointMotion angularYMotion,
+                                              engine::JointMotion angularZMotion) {
+  SetJointMotions(3, {angularXMotion, angularYMotion, angularZMotion});
+}
+
+void BaseBodyPartController::SetJointMotions(int first, std::initializer_list<engine::JointMotion> motions) {
+  engine::ConfigurableJoint* joint = configJoint.get();
+  if (!joint) return;
+  for (engine::JointMotion m : motions) joint->setMotion(first++, m);
+}
+
+void BaseBodyPartController::SetTargetRotationJoint(const engine::Vec3& targetRotation, float positionSpring,
+                                                    float positionDamper) {
+  engine::ConfigurableJoint* joint = configJoint.get();
+  if (!joint) return;
+  ConfigurableJointExtensions::SetTargetRotationLocal(*joint, engine::euler(targetRotation), initTargetRotation);
+  engine::JointDrive drive = joint->slerpDrive();
+  drive.positionSpring = positionSpring;
+  drive.positionDamper = positionDamper;
+  joint->setSlerpDrive(drive);
+}
+
+void BaseBodyPartController::ResetToDefaultAngularMotion() {
+  SetAngularMotion(defaultAngularXMotion, defaultAngularYMotion, defaultAngularZMotion);
+  SetTargetRotationJoint(engine::Vec3(0.0f), 0.0f, 0.0f);
+}
+
+// --- Hold and drop ----------------------------------------------------------------------
+
+void BaseBodyPartController::HoldObject() {
+  if (isHolding) return;
+  isHolding = true;
+  if (HumanController* human = humanController.get()) {
+    if (!IsBreakedPart()) human->isPlayerHolding = true;
+    human->HoldObject();
+  }
+  if (IGameplayHud* hud = Hud()) hud->ShowMenuMiniAction(GetCategoryItem(), this, nullptr);
+}
+
+void BaseBodyPartController::DropObject() {
+  if (!isHolding) return;
+  isHolding = false;
+  if (HumanController* human = humanController.get()) {
+    if (!IsBreakedPart()) {
+      human->isPlayerHolding = false;
+      human->CheckActiveParachute();
+    }
+    human->DropObject();
+  }
+  if (IGameplayHud* hud = Hud()) hud->HideMenuMiniAction();
+}
+
+// --- Action menu ------------------------------------------------------------------------
+
+void BaseBodyPartController::Active() {
+  HumanController* human = humanController.get();
+  if (human && !human->PickAccessoryNearest(kPickRadius)) human->PickWeaponNearest(kPickRadius);
+}
+
+void BaseBodyPartController::Deactive() {
+  if (HumanController* human = humanController.get()) human->DropWeapon();
+}
+
+void BaseBodyPartController::AutoAttack(bool isActive) {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  SetStatusAction(ActionObjectType::AutoAttack, isActive);
+  human->AutoAttack(isActive);
+}
+
+void BaseBodyPartController::RunAnimWalk(bool isActive) {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  isActive ? human->RunAnimWalk() : human->CleanAnim();
+  SetStatusAction(ActionObjectType::Walk, isActive);
+}
+
+void BaseBodyPartController::RunAnimSit(bool isActive) {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  isActive ? human->RunAnimSit() : human->CleanAnim();
+  SetStatusAction(ActionObjectType::Sit, isActive);
+}
+
+void BaseBodyPartController::RunAnimCrawl(bool isActive) {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  isActive ? human->RunAnimCrawl() : human->CleanAnim();
+  SetStatusAction(ActionObjectType::Crawl, isActive);
+}
+
+void BaseBodyPartController::ClearAnim() {
+  if (HumanController* human = humanController.get()) human->CleanAnim();
+}
+
+void BaseBodyPartController::Flip() {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  human->FlipAllPart(UltilsFuntion::WrapAngle(human->transform().localEulerAngles().y) >= 0.0f);
+}
+
+void BaseBodyPartController::Pin(bool isPin) {
+  SetStatusAction(ActionObjectType::Freeze, isPin);
+  if (isPin) {
+    if (fixedJointPin) return;
+    auto* joint = gameObject().addComponent<engine::FixedJoint>();
+    joint->setEnableCollision(true);
+    fixedJointPin = engine::Ref<engine::FixedJoint>(joint);
+    return;
+  }
+  RemoveJoint(fixedJointPin.get());
+  fixedJointPin = {};
+}
+
+void BaseBodyPartController::ChangeGravity(float gravityScale) {
+  engine::log::info("gravityScale: " + engine::formatFloat(gravityScale));
+  if (gravityScale > 0.0f) TurnOnGravityScale();
+  else TurnOffGravityScale();
+}
+
+void BaseBodyPartController::CameraFollow(bool isFollow) {
+  SetStatusAction(ActionObjectType::CameraFollow, isFollow);
+  if (!isFollow)
+    if (GameplayMgr* gameplay = Gameplay()) gameplay->DisableCamFollow();
+}
+
+void BaseBodyPartController::Clear() {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  ClearAnim();
+  for (auto& entry : dictStatusActions) entry.second = false;
+  transform().setLocalScale(initScale);
+  AutoAttack(false);
+  human->DropWeapon();
+  RemoveJoint(fixedJointPin.get());
+  fixedJointPin = {};
+}
+
+void BaseBodyPartController::ChangeRangeAttack(float radius) {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  human->currentRadiusAttack = radius;
+  engine::GameObject* ring = human->goRangeAttack.get();
+  if (!ring) return;
+  ring->transform().setLocalScale(engine::Vec3(radius));
+  // A hidden ring has no animation to play; it shows with the auto-attack.
+  if (!ring->activeInHierarchy()) return;
+  if (auto* animator = ring->getComponentInChildren<engine::Animator>()) animator->play("Show");
+}
+
+void BaseBodyPartController::CheckAutoAttack() {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  if (engine::GameObject* ring = human->goRangeAttack.get())
+    ring->setActive(GetStateAction(ActionObjectType::AutoAttack));
+}
+
+// --- Gravity ----------------------------------------------------------------------------
+
+void BaseBodyPartController::TurnOnGravityScale() { SwitchGravity(true); }
+
+void BaseBodyPartController::TurnOffGravityScale() { SwitchGravity(false); }
+
+void BaseBodyPartController::TurnOnGravityScale(BaseBodyPartController* source) { SwitchGravityFrom(true, source); }
+
+void BaseBodyPartController::TurnOffGravityScale(BaseBodyPartController* source) { SwitchGravityFrom(false, source); }
+
+void BaseBodyPartController::SwitchGravity(bool on) {
+  isOffGravity = !on;
+  if (engine::RigidBody* body = mRigidbody.get()) {
+    if (!on) cacheMass = body->mass();
+    body->setUseGravity(on);
+  }
+  for (const auto& ref : partsConnected) {
+    BaseBodyPartController* p = ref.get();
+    if (!p || p == sourceChangeGravity.get()) continue;
+    if (on) p->TurnOnGravityScale(this);
+    else p->TurnOffGravityScale(this);
+  }
+}
+
+void BaseBodyPartController::SwitchGravityFrom(bool on, BaseBodyPartController* source) {
+  sourceChangeGravity = engine::Ref<BaseBodyPartController>(source);
+  if (on) TurnOnGravityScale();
+  else TurnOffGravityScale();
+  sourceChangeGravity = {};
+  if (HumanController* human = humanController.get())
+    if (auto* root = human->getComponent<engine::RigidBody>()) root->setUseGravity(on);
+}
+
+// --- Resizing ---------------------------------------------------------------------------
+
+void BaseBodyPartController::Resize(float scale) {
+  if (isResizing) return;
+  isResizing = true;
+  engine::Transform* target = &transform();
+  if (bodyType == BodyType::Head)
+    if (engine::Transform* parent = transform().parent()) target = parent;
+  const float s = std::clamp(scale, kMinScale, kMaxScale);
+  HumanController* human = humanController.get();
+  if (human && target == &human->transform()) human->ScaleFromSoles(s);
+  else target->setLocalScale(engine::Vec3(s));
+  OnResizing(scale, this);
+  isResizing = false;
+}
+
+void BaseBodyPartController::OnResizing(float scale, BaseBodyPartController* source) {
+  HumanController* human = humanController.get();
+  if (!human) return;
+  if (engine::ConfigurableJoint* joint = configJoint.get()) {
+    joint->setAnchor(anchorPos);
+    joint->setConnectedAnchor(connectedAnchorPos);
+  }
+  human->UpdateDictDefaultForcePart(bodyType);
+  for (const auto& ref : partsConnected)
+    if (BaseBodyPartController* p = ref.get(); p && p != source) p->OnResizing(scale, this);
+}
+
+// --- Services for other operations ------------------------------------------------------
+
+void BaseBodyPartController::StopAllCorouRevive() {
+  for (const engine::RoutineHandle& h : corouRevives) stopRoutine(h);
+  corouRevives.clear();
+  sourceInjectRevives.clear();
 }
 
 }  // namespace VelmoFramework

@@ -8,6 +8,8 @@
 // Engine hooks: creation -> InitPart, enabling -> OnSpawn, disabling -> OnDespawn,
 // destruction -> OnRemoved, the first frame -> OnFirstFrame; joint breaks and contacts
 // come through the physics listeners. Operations of later work exist and do nothing.
+#include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "engine/physics/contact.hpp"
 #include "engine/physics/joint.hpp"
 #include "framework/GameEnums.hpp"
+#include "humans/ClothesPartController.hpp"
 #include "sandbox/HumanSeam.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 
@@ -32,6 +35,20 @@ class RigidBody;
 namespace VelmoFramework {
 
 class HumanController;
+
+// A body part's saved parameters, read and checked before any of them is applied.
+struct SavedPartState {
+  static constexpr int kMaxWounds = 5;
+  // At least the five values before the wounds; two more per stored wound.
+  static constexpr size_t kLeadingValues = 5;
+  static constexpr size_t kValues = kLeadingValues + 2 * kMaxWounds;
+  bool broken = false;
+  float health = 0.0f;
+  bool frozen = false;
+  bool burning = false;
+  int wounds = 0;
+  std::array<engine::Vec2, kMaxWounds> woundPoints{};  // local x and y
+};
 
 class BaseBodyPartController : public engine::Component,
                                public IDamage,
@@ -59,6 +76,11 @@ class BaseBodyPartController : public engine::Component,
   static constexpr float kResumeStretch = 1.2f;
   // The swing spread at zero health, either side of the middle of the limits (degrees).
   static float SpreadOf(BodyType bodyType);
+  // The range a resize is clamped to.
+  static constexpr float kMinScale = 0.5f;
+  static constexpr float kMaxScale = 3.0f;
+  // The break force a restored broken flag is handled with.
+  static constexpr float kRestoredBreakForce = 100000.0f;
 
   // --- Fields ---------------------------------------------------------------------------
   engine::Ref<HumanController> humanController;    // template, else found at creation
@@ -100,9 +122,9 @@ class BaseBodyPartController : public engine::Component,
   float defConfigJointBreakForce = 0.0f;
   float defConfigJointBreakTorque = 0.0f;
   float defDistanceConfigJointConnectedBody = 0.0f;
-  // The armour piece worn and a lower body's trousers (their class comes with clothes).
-  engine::Ref<engine::Component> armor;
-  engine::Ref<engine::Component> lowerbodyTrousers;
+  // The armour piece worn and a lower body's trousers.
+  engine::Ref<ClothesPartController> armor;
+  engine::Ref<ClothesPartController> lowerbodyTrousers;
   float currentHealth = 0.0f;
   float maxHealth = 0.0f;
   engine::JointMotion defaultAngularXMotion = engine::JointMotion::Free;
@@ -129,24 +151,28 @@ class BaseBodyPartController : public engine::Component,
   void ShowHighLight(const engine::Color& colorOverlay) override;
   void HideHighLight() override;
   CategoryItemType GetCategoryItem() override { return CategoryItemType::Living; }
-  MaterialType GetMaterialObject() override { return materialType; }
+  // The armour's material while it has health left, else the part's own.
+  MaterialType GetMaterialObject() override;
   ObjectID GetObjectId() override;
   void Register(HumanController* parentScript) override;
   virtual HumanController* GetHumanControll() { return humanController.get(); }
   engine::GameObject* GetParentObject() override;
-  void SetParasObject(const std::vector<std::string>& /*paras*/, const ModelObjectData& /*dataObject*/) override {}
-  std::optional<std::vector<std::string>> GetParasObject() override { return std::nullopt; }
-  virtual void SetStatusAction(ActionObjectType /*actionObjectType*/, bool /*isActive*/) {}
+  // A list that RestoreParas refuses changes nothing and is logged as an error naming the
+  // object; it never throws.
+  void SetParasObject(const std::vector<std::string>& paras, const ModelObjectData& dataObject) override;
+  std::optional<std::vector<std::string>> GetParasObject() override;
+  virtual void SetStatusAction(ActionObjectType actionObjectType, bool isActive);
   bool GetStateAction(ActionObjectType actionType) override;
   ActionStates GetStateAllAction() override { return dictStatusActions; }
   float GetCurrentRadiusAttack() override;
   float GetWeightObject() override;
   float GetMassObject() override;
   float GetCurrentGravity() override;
-  virtual void SetMotion(engine::JointMotion, engine::JointMotion, engine::JointMotion) {}
-  virtual void SetAngularMotion(engine::JointMotion, engine::JointMotion, engine::JointMotion) {}
-  virtual void SetTargetRotationJoint(const engine::Vec3& /*targetRotation*/, float /*positionSpring*/,
-                                      float /*positionDamper*/) {}
+  virtual void SetMotion(engine::JointMotion xMotion, engine::JointMotion yMotion, engine::JointMotion zMotion);
+  virtual void SetAngularMotion(engine::JointMotion angularXMotion, engine::JointMotion angularYMotion,
+                                engine::JointMotion angularZMotion);
+  // Euler degrees in the joint's local frame, from the joint's rest pose.
+  virtual void SetTargetRotationJoint(const engine::Vec3& targetRotation, float positionSpring, float positionDamper);
   bool IsHumanCanHold() override { return false; }
   // Not asked of body parts: 0 with a warning.
   int GetHumanHandHoldType() override;
@@ -157,19 +183,21 @@ class BaseBodyPartController : public engine::Component,
   virtual void HandleJointBreak(float breakForce);
   virtual void OnContactBegin(const engine::Collision& collision);
   virtual void OnContactEnd(const engine::Collision& collision);
-  void Clear() override {}
-  void ClearAnim() override {}
-  void RunAnimWalk(bool /*isActive*/) override {}
-  void RunAnimSit(bool /*isActive*/) override {}
-  void RunAnimCrawl(bool /*isActive*/) override {}
+  void Clear() override;
+  void ClearAnim() override;
+  void RunAnimWalk(bool isActive) override;
+  void RunAnimSit(bool isActive) override;
+  void RunAnimCrawl(bool isActive) override;
   virtual void ApplyEffectToTexture() {}
   virtual void ApplyArmor(int /*clothesType*/, engine::Component* /*armor*/) {}
-  void BleedingEffect(const engine::Vec3& /*posTrigger*/, int /*radiusEffect*/, float /*hardness*/) override {}
-  void TakeDamage(float /*damage*/, const engine::Vec3& /*posTrigger*/, SourceTakeDamage /*source*/) override {}
-  void TurnOnGravityScale() override {}
-  void TurnOffGravityScale() override {}
-  virtual void TurnOnGravityScale(BaseBodyPartController* /*source*/) {}
-  virtual void TurnOffGravityScale(BaseBodyPartController* /*source*/) {}
+  // Stores the wound point in the part's local space while fewer than five are stored.
+  void BleedingEffect(const engine::Vec3& posTrigger, int radiusEffect, float hardness) override;
+  // Armour with health left takes the whole hit; otherwise the part's health drops.
+  void TakeDamage(float damage, const engine::Vec3& posTrigger, SourceTakeDamage source) override;
+  void TurnOnGravityScale() override;
+  void TurnOffGravityScale() override;
+  virtual void TurnOnGravityScale(BaseBodyPartController* source);
+  virtual void TurnOffGravityScale(BaseBodyPartController* source);
   void InjectAcid(const engine::Vec3& /*posInject*/) override {}
   void InjectDead(const engine::Vec3& /*posInject*/) override {}
   void InjectZombie(const engine::Vec3& /*posInject*/) override {}
@@ -183,22 +211,23 @@ class BaseBodyPartController : public engine::Component,
   virtual bool IsParentDied();
   void HumanPickup(int /*layerHuman*/, HumanController* /*humanScript*/) override {}
   void HumanDrop() override {}
-  void HoldObject() override {}
-  void DropObject() override {}
-  void Active() override {}
-  void Deactive() override {}
+  void HoldObject() override;
+  void DropObject() override;
+  void Active() override;
+  void Deactive() override;
   // One override serves IGeneralObject and IBaseActionObject alike.
   void HoldActive() override {}
   void StopHoldActive() override {}
-  void AutoAttack(bool /*isActive*/) override {}
+  void AutoAttack(bool isActive) override;
   void AutoAim(bool /*isActive*/, float /*rangeAttack*/, float /*offsetAngleAim*/) override {}
-  void ChangeGravity(float /*gravityScale*/) override {}
-  void ShowChangeGravity(bool /*isShow*/) override {}
-  void Flip() override {}
-  void Resize(float /*scale*/) override {}
-  virtual void OnResizing(float /*scale*/, BaseBodyPartController* /*source*/) {}
-  void ShowResize(bool /*isShow*/) override {}
-  void CameraFollow(bool /*isFollow*/) override {}
+  void ChangeGravity(float gravityScale) override;
+  void ShowChangeGravity(bool isShow) override { SetStatusAction(ActionObjectType::ChangeGravity, isShow); }
+  void Flip() override;
+  // The part, or for a head the whole human, to `scale` clamped to [kMinScale, kMaxScale].
+  void Resize(float scale) override;
+  virtual void OnResizing(float scale, BaseBodyPartController* source);
+  void ShowResize(bool isShow) override { SetStatusAction(ActionObjectType::Resize, isShow); }
+  void CameraFollow(bool isFollow) override;
   void SetTeam(TeamLivingType /*teamLivingType*/) override {}
   void Freeze(BaseBodyPartController* /*source*/) override {}
   void Freeze() override {}
@@ -207,15 +236,31 @@ class BaseBodyPartController : public engine::Component,
   void StartBurn(BaseBodyPartController* /*source*/) override {}
   void StartBurn() override {}
   void StopBurn() override {}
-  void Pin(bool /*isPin*/) override {}
-  void ChangeRangeAttack(float /*radius*/) override {}
-  void CheckAutoAttack() override {}
+  // A part already pinned keeps its one pin.
+  void Pin(bool isPin) override;
+  void ChangeRangeAttack(float radius) override;
+  void CheckAutoAttack() override;
   // One override serves IGeneralObject and IEffectHuman alike.
   void LostControll(float /*timeDelayDead*/) override {}
 
   // --- Not virtual ----------------------------------------------------------------------
   bool IsVerticleObject() override { return false; }
-  void ForceSetScale(bool /*pivotXGreaterZero*/, bool /*pivotYGreaterZero*/) override {}
+  void ForceSetScale(bool pivotXGreaterZero, bool pivotYGreaterZero) override;
+  // The human's team; None without a human. Writing asks the human to change team.
+  TeamLivingType HumanTeam() const;
+  void SetHumanTeam(TeamLivingType value);
+  void ResetToDefaultAngularMotion();
+  // Nothing to flip: the joints' limits are the same facing either way.
+  void FlipHingeJointLimit(bool /*isRight*/) {}
+  // Checks the whole list first and applies it only when every value is good; otherwise
+  // changes nothing and gives the reason (empty on success).
+  std::string RestoreParas(const std::vector<std::string>& paras);
+  // The list checked and read, or none with the reason in *why.
+  static std::optional<SavedPartState> ReadParas(const std::vector<std::string>& paras, std::string* why);
+  void StopAllCorouRevive();
+  void StopAllCorouErode() {}
+  bool IsTextureCleared() const { return false; }
+  engine::Vec3 GetRandomPosInTexture() const { return transform().position(); }
   float Health() const { return currentHealth; }
   void SetHealth(float value);
   float GetPercentHealth() const;
@@ -237,6 +282,12 @@ class BaseBodyPartController : public engine::Component,
   void onJointBreak(float force, engine::Joint* joint) final;
 
  private:
+  // One gravity switch here and along the links, skipping the part it came from; and the
+  // same started by a neighbour, which also reaches the human's root body.
+  void SwitchGravity(bool on);
+  void SwitchGravityFrom(bool on, BaseBodyPartController* source);
+  // Three motion modes of the joint from index `first` (0 linear, 3 angular).
+  void SetJointMotions(int first, std::initializer_list<engine::JointMotion> motions);
   // The interpolation of health toward the template's limits: t in [0, 1].
   float HealthRatio() const;
 };

@@ -363,6 +363,47 @@ void HumanController::EnableAllJoint() {
     if (BaseBodyPartController* p = ref.get()) p->EnableJoint();
 }
 
+void HumanController::TurnOnGravityAllPart() {
+  for (const auto& ref : baseBodyParts)
+    if (BaseBodyPartController* p = ref.get()) p->TurnOnGravityScale();
+  if (engine::RigidBody* body = RootBody()) body->setUseGravity(true);
+}
+
+void HumanController::TurnOffGravityAllPart() {
+  for (const auto& ref : baseBodyParts)
+    if (BaseBodyPartController* p = ref.get()) p->TurnOffGravityScale();
+  if (engine::RigidBody* body = RootBody()) body->setUseGravity(false);
+}
+
+void HumanController::HoldObject() {
+  engine::log::info("HoldObject: " + gameObject().name());
+  if (engine::RigidBody* body = RootBody()) body->setConstraints(engine::freeze::None);
+}
+
+void HumanController::DropObject() {
+  engine::log::info("DropObject: " + gameObject().name());
+  if (engine::RigidBody* body = RootBody())
+    body->setConstraints(engine::freeze::PositionZ | engine::freeze::RotationX | engine::freeze::RotationZ);
+}
+
+void HumanController::ScaleFromSoles(float scale) {
+  const float old = transform().localScale().y;
+  float sole = transform().position().y;
+  bool found = false;
+  for (const auto& ref : baseBodyParts)
+    if (BaseBodyPartController* p = ref.get())
+      if (engine::Collider* c = p->defCollider.get()) {
+        const float bottom = c->bounds().center.y - c->bounds().extents.y;
+        sole = found ? std::min(sole, bottom) : bottom;
+        found = true;
+      }
+  const engine::Vec3 at = transform().position();
+  transform().setLocalScale(engine::Vec3(scale));
+  if (!found || old == 0.0f) return;
+  // Every point scales about the root, so the root moves by what the soles would.
+  transform().setPosition(engine::Vec3(at.x, at.y + (at.y - sole) * (scale / old - 1.0f), at.z));
+}
+
 void HumanController::HideRangeAttack() {
   if (engine::GameObject* ring = goRangeAttack.get()) ring->setActive(false);
 }

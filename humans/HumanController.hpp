@@ -174,8 +174,9 @@ class HumanController : public engine::Component,
   virtual void StartAimTarget() {}
   virtual void StopAimTarget() {}
   virtual void AimTarget() {}
-  virtual void TurnOffGravityAllPart() {}
-  virtual void TurnOnGravityAllPart() {}
+  // Gravity of every part and of the root body.
+  virtual void TurnOffGravityAllPart();
+  virtual void TurnOnGravityAllPart();
   virtual void TakeDamage(float /*damage*/) {}
   virtual void CheckActiveParachute() {}
   virtual void DirectActive() {}
@@ -191,9 +192,15 @@ class HumanController : public engine::Component,
   float GetTotalMassHand(bool side) const;
   void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}
   void HideRangeAttack();
-  void ChangeTeam(TeamLivingType /*teamType*/) {}
-  void HoldObject() {}
-  void DropObject() {}
+  // Filled by the teams' work; virtual so that the call can be seen.
+  virtual void ChangeTeam(TeamLivingType /*teamType*/) {}
+  // The player's finger on one of the parts: the root turns freely while held and is held in
+  // the arena's plane again (engine::freeze bits 88) once let go.
+  void HoldObject();
+  void DropObject();
+  // The whole human to a uniform scale, growing or shrinking from its soles: the root sits at
+  // the hips, so scaling about it alone would push the feet into the ground.
+  void ScaleFromSoles(float scale);
   void OnRemoved();
 
   // The part controller of a key, or null.

@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "humans/BaseBodyPartController.hpp"
+#include "humans/ClothesPartController.hpp"
 #include "humans/HumanController.hpp"
 
 namespace VelmoFramework {
@@ -11,6 +12,7 @@ namespace {
 void RegisterComponents() {
   engine::TypeRegistry::add<HumanController>("HumanController");
   engine::TypeRegistry::add<BaseBodyPartController>("BaseBodyPartController");
+  engine::TypeRegistry::add<ClothesPartController>("ClothesPartController");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
 #include "framework/TransformExtension.hpp"
+#include "humans/BaseBodyPartController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
@@ -494,6 +495,32 @@ std::unique_ptr<ScriptStep> ParseSelect(const engine::Json& v, std::string*) {
   return nullptr;
 }
 
+// Sets the team of the selected body part's human, as the HUD's team panel does.
+class TeamStep : public ScriptStep {
+ public:
+  explicit TeamStep(TeamLivingType team) : team_(team) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    engine::GameObject* selected = gameplay->objectSelected.get();
+    auto* part = selected ? selected->getComponent<BaseBodyPartController>() : nullptr;
+    if (!part) {
+      *why = selected ? "the selected object " + selected->name() + " is not a body part" : "nothing is selected";
+      return false;
+    }
+    part->SetHumanTeam(team_);
+    return true;
+  }
+
+ private:
+  TeamLivingType team_;
+};
+
+std::unique_ptr<ScriptStep> ParseTeam(const engine::Json& v, std::string*) {
+  if (auto team = NameOf<TeamLivingType>(v)) return std::make_unique<TeamStep>(*team);
+  return nullptr;
+}
+
 std::unique_ptr<ScriptStep> ParseSpawnTemplate(const engine::Json& v, std::string*) {
   if (!v.is_array() || v.size() != 3 || !v[0].is_string() || !v[1].is_number() || !v[2].is_number()) return nullptr;
   const engine::Vec3 at(v[1].get<float>(), v[2].get<float>(), 0.0f);
@@ -599,6 +626,7 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"action",
        "[operation, argument] such as [\"Resize\", 2] or [\"Pin\", true], or an operation alone such as \"Flip\"",
        &ParseAction},
+      {"team", "a team Red, Green, Yellow or None, for the selected body part", &ParseTeam},
   };
   return kinds;
 }

@@ -450,7 +450,6 @@ TEST_F(ResizeTomatoMan, AWholeTomatoManSelectedPartByPartEndsAtTheFactorNotItsSq
   Up(centre);
   const float factor = BarX(*panel) / def;
   ASSERT_NEAR(factor, 2.0f, 0.05f);
-  if (human->transform().localScale().x == 1.0f) GTEST_SKIP() << "a body part's Resize does not scale its human yet";
   run->Frames(30);
   for (engine::GameObject* part : parts) {
     EXPECT_NEAR(part->transform().lossyScale().x, factor, 1e-3f) << part->name();
