@@ -169,7 +169,7 @@ class RawScene {
       // Free about x: Bullet frees an axis whose lower limit lies above its upper one.
       btRigidBody* tied = parts[static_cast<size_t>(spec.tiedPart)];
       btTransform pivot(btQuaternion::getIdentity(),
-                     tied->getWorldTransform().getOrigin() - tied->getWorldTransform().getBasis() * com);
+                        tied->getWorldTransform().getOrigin() - tied->getWorldTransform().getBasis() * com);
       join(*rootPtr, *tied, rootPtr->getWorldTransform().inverse() * pivot.getOrigin(), 1, -1, 0);
     }
     const size_t f0 = static_cast<size_t>(spec.feet[0]), f1 = static_cast<size_t>(spec.feet[1]);
