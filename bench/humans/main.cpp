@@ -12,6 +12,14 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include "bench/physics/raw_bullet.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
@@ -226,6 +234,30 @@ void BM_Map1With13TomatoMenAnd200Props(benchmark::State& state) {
 }
 BENCHMARK(BM_Map1With13TomatoMenAnd200Props)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// One side alone for range(1) steps after the same set-up (range(0): 0 ours, 1 raw Bullet),
+// for counting each side's work, which a loaded machine does not skew: under
+//   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no
+// only the steps are counted (instructions, with their split by function).
+void BM_Map1OneSide(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  const bool raw = state.range(0) == 1;
+  for (auto _ : state) {
+    const std::vector<HumanController*> humans = FillArena(g);
+    g.Step();
+    auto r = std::make_unique<RawArena>(g, humans);
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int64_t i = 0; i < state.range(1); ++i) raw ? r->step(kDt) : g.Step();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_STOP_INSTRUMENTATION;
+    r.reset();
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+  }
+}
+BENCHMARK(BM_Map1OneSide)->Args({0, 200})->Args({1, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // One step of the settled arena alone (the figure above includes the crowd's first seconds).
 void BM_Map1SettledStep(benchmark::State& state) {
   Game& g = TheGame();
@@ -245,6 +277,7 @@ void SpawnOrDestroy(benchmark::State& state, bool timeSpawn) {
   engine::log::setConsoleLevel(engine::log::Level::Error);
   g.mgr->EnterGame(static_cast<int>(MapName::Map1));
   const Vec3 at(0.0f, g.mgr->minBoundMap.y + 2.0f, 0.0f);
+  double parts = 0;
   for (auto _ : state) {
     if (!timeSpawn) state.PauseTiming();
     HumanController* h = g.SpawnHuman(at);
@@ -254,9 +287,11 @@ void SpawnOrDestroy(benchmark::State& state, bool timeSpawn) {
       break;
     }
     if (timeSpawn) state.PauseTiming();
+    parts = double(h->baseBodyParts.size());
     g.Destroy(&h->gameObject());
     if (timeSpawn) state.ResumeTiming();
   }
+  state.counters["parts"] = parts;  // the last human's registered parts
   g.mgr->ResetGame();
   g.run->scene().flushDestroyed();
 }
