@@ -185,12 +185,13 @@ double Seconds(const std::chrono::steady_clock::time_point& t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Both in one run from the same start, interleaved every 50 steps so that a noisy machine
-// slows both alike: our steps (whole frames of the game at one step a frame) per second,
-// raw Bullet's, and the ratio of their times. The humans' mean head height tells that both
-// crowds still stand.
+// Both from the same start and settled for 5 s (the crowd up, turned to its side, the props
+// at rest), then 1,000 steps interleaved every 50 so that a noisy machine slows both alike:
+// our steps (whole frames of the game at one step a frame) per second, raw Bullet's, and
+// the ratio of their times. The humans' mean head height tells that both crowds still stand.
 void BM_Map1With13TomatoMenAnd200Props(benchmark::State& state) {
   constexpr int kSteps = 1000;
+  constexpr int kSettle = 250;
   Game& g = TheGame();
   engine::log::setConsoleLevel(engine::log::Level::Error);
   double ours = 0, raw = 0, ourHead = 0, rawHead = 0, floorY = 0;
@@ -204,6 +205,7 @@ void BM_Map1With13TomatoMenAnd200Props(benchmark::State& state) {
     auto r = std::make_unique<RawArena>(g, humans);
     bodies = g.world->bodyCount();
     floorY = g.mgr->minBoundMap.y;
+    for (int i = 0; i < kSettle; ++i) r->step(kDt), g.Step();  // up, turned and at rest
     state.ResumeTiming();
     const uint64_t before = g.world->stepCount();
     for (int done = 0; done < kSteps; done += 50) {
