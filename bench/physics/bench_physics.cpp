@@ -5,7 +5,6 @@
 // update of every bounding box, no gyroscopic term, friction 0.6 combined by average, sleep
 // after 1 s), and both run 2,000 steps of 0.02 s.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/physics/tests/test_layers.hpp"
+#include "raw_bullet.hpp"
 
 namespace {
 
@@ -26,18 +26,9 @@ constexpr int kHumans = 13;
 constexpr int kBoxes = 200;
 constexpr int kSteps = 2000;
 constexpr float kDt = 0.02f;
-constexpr float kG = 9.81f;
+using benchraw::kG;
 
-struct Part {
-  const char* name;
-  int parent;  // index, -1 for the root
-  Vec3 pos;
-  Vec3 size;
-  float mass;
-  Vec3 anchor;
-  float low, high;
-};
-
+using benchraw::Part;
 const Part kParts[14] = {
     {"Head", 1, {0, 0.75f, 0}, {0.3f, 0.3f, 0.3f}, 1.0f, {0, -0.15f, 0}, -40, 40},
     {"UpperBody", 2, {0, 0.35f, 0}, {0.3f, 0.35f, 0.45f}, 2.0f, {0, -0.175f, 0}, -20, 20},
@@ -149,170 +140,25 @@ struct OurScene {
 
 // ---- raw Bullet ----------------------------------------------------------------------
 
-// Our layer combines friction and bounciness by average; Bullet multiplies unless told.
-btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
-  return (a->getFriction() + b->getFriction()) * btScalar(0.5);
-}
-btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
-  return (a->getRestitution() + b->getRestitution()) * btScalar(0.5);
+benchraw::Body RawBody() {
+  benchraw::Body b;
+  b.parts.assign(std::begin(kParts), std::end(kParts));
+  b.rootHeight = kRootHeight;
+  b.com = kCom;
+  b.breakForce = 440.0f * kTableMass;
+  b.headTarget = Vec3(0, kTableMass * kG * 1.5f, 0);
+  b.footTarget = Vec3(0, kTableMass * kG * -1.1f, 0);
+  return b;
 }
 
-struct RawScene {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  std::vector<std::unique_ptr<btTypedConstraint>> joints;
-  struct Drag {
-    btRigidBody* body;
-    btScalar linear, angular;
-  };
-  std::vector<Drag> drags;
-  struct Human {
-    btRigidBody* head;
-    btRigidBody* feet[2];
-    btVector3 headForce, footForce;
-  };
-  std::vector<Human> humans;
-
+struct RawScene : benchraw::RawScene {
   RawScene() {
-    dispatcher.setDispatcherFlags(0);  // fixed contact breaking threshold (0.02)
-    world.setForceUpdateAllAabbs(false);
-    world.setGravity(btVector3(0, -kG, 0));
-    world.getSolverInfo().m_numIterations = 30;
-    world.getSolverInfo().m_splitImpulse = 1;
-    world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
-    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-    auto ground = std::make_unique<btBoxShape>(btVector3(100, 0.5f, 100));
-    ground->setMargin(0.01f);  // our layer's margin for every box
-    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground.get());
-    auto g = std::make_unique<btRigidBody>(gi);
-    g->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-    g->setFriction(0.6f);
-    world.addRigidBody(g.get());
-    shapes.push_back(std::move(ground));
-    bodies.push_back(std::move(g));
-    for (int i = 0; i < kHumans; ++i) spawnHuman(humanAt(i), i);
-    auto box = std::make_unique<btBoxShape>(btVector3(0.2f, 0.2f, 0.2f));
-    box->setMargin(0.01f);
-    btVector3 inertia;
-    box->calculateLocalInertia(0.5f, inertia);
-    for (int i = 0; i < kBoxes; ++i) {
-      btRigidBody::btRigidBodyConstructionInfo ci(0.5f, nullptr, box.get(), inertia);
-      auto b = std::make_unique<btRigidBody>(ci);
-      Vec3 p = boxAt(i);
-      b->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-      b->setFriction(0.6f);
-      b->setSleepingThresholds(0.1f, 0.1f);
-      b->setFlags(0);  // no gyroscopic term
-      // Continuous collision as our layer sets it: sweep past the smallest half extent.
-      // (Bullet's own sweep skips compounds, so the parts get none here.)
-      b->setCcdMotionThreshold(0.2f);
-      b->setCcdSweptSphereRadius(0.16f);
-      world.addRigidBody(b.get());
-      drags.push_back({b.get(), 0.0f, 0.05f});
-      bodies.push_back(std::move(b));
-    }
-    shapes.push_back(std::move(box));
+    addBox({Vec3(0, -0.5f, 0), identityQuat(), Vec3(200, 1, 200), 0.0f});
+    const benchraw::Body body = RawBody();
+    for (int i = 0; i < kHumans; ++i) addBody(body, humanAt(i), -90.0f, i);
+    for (int i = 0; i < kBoxes; ++i) addBox({boxAt(i), identityQuat(), Vec3(0.4f), 0.5f});
   }
-
-  void spawnHuman(const Vec3& at, int group) {
-    const btQuaternion yaw(btVector3(0, 1, 0), btScalar(-SIMD_HALF_PI));
-    const btTransform root(yaw, btVector3(at.x, at.y + kRootHeight, at.z));
-    btRigidBody::btRigidBodyConstructionInfo ri(1.0f, nullptr, nullptr, btVector3(1, 1, 1) / 6);
-    auto empty = std::make_unique<btEmptyShape>();
-    ri.m_collisionShape = empty.get();
-    auto rootBody = std::make_unique<btRigidBody>(ri);
-    rootBody->setWorldTransform(root);
-    rootBody->setLinearFactor(btVector3(1, 1, 0));
-    rootBody->setAngularFactor(btVector3(0, 1, 0));
-    rootBody->setSleepingThresholds(0.1f, 0.1f);
-    rootBody->setFlags(0);
-    world.addRigidBody(rootBody.get(), 0, 0);
-    btRigidBody* rootPtr = rootBody.get();
-    drags.push_back({rootPtr, 0.0f, 0.05f});
-    shapes.push_back(std::move(empty));
-    bodies.push_back(std::move(rootBody));
-    std::vector<btRigidBody*> parts;
-    const btVector3 com(kCom.x, kCom.y, kCom.z);
-    for (const Part& p : kParts) {
-      auto box = std::make_unique<btBoxShape>(btVector3(p.size.x, p.size.y, p.size.z) * 0.5f);
-      box->setMargin(0.01f);
-      auto compound = std::make_unique<btCompoundShape>();
-      compound->addChildShape(btTransform(btQuaternion::getIdentity(), -com), box.get());
-      btVector3 inertia;
-      box->calculateLocalInertia(p.mass, inertia);
-      inertia += btVector3(0, com.x() * com.x(), com.x() * com.x()) * p.mass;
-      btRigidBody::btRigidBodyConstructionInfo ci(p.mass, nullptr, compound.get(), inertia);
-      auto b = std::make_unique<btRigidBody>(ci);
-      b->setWorldTransform(root * btTransform(btQuaternion::getIdentity(), btVector3(p.pos.x, p.pos.y, p.pos.z) + com));
-      b->setDamping(0, 0);
-      b->setFriction(0.6f);
-      b->setSleepingThresholds(0.1f, 0.1f);
-      b->setFlags(0);
-      // Parts of one body never collide with each other.
-      world.addRigidBody(b.get(), 1 << (group + 6), ~(1 << (group + 6)));
-      drags.push_back({b.get(), 0.3f, 0.5f});
-      parts.push_back(b.get());
-      shapes.push_back(std::move(box));
-      shapes.push_back(std::move(compound));
-      bodies.push_back(std::move(b));
-    }
-    for (size_t i = 0; i < 14; ++i) {
-      const Part& p = kParts[i];
-      btRigidBody* a = parts[i];
-      btRigidBody* b = p.parent < 0 ? rootPtr : parts[static_cast<size_t>(p.parent)];
-      btTransform worldAnchor =
-          a->getWorldTransform() *
-          btTransform(btQuaternion::getIdentity(), btVector3(p.anchor.x, p.anchor.y, p.anchor.z) - com);
-      btTransform fa = a->getWorldTransform().inverse() * worldAnchor;
-      btTransform fb = b->getWorldTransform().inverse() * worldAnchor;
-      auto j = std::make_unique<btGeneric6DofSpring2Constraint>(*a, *b, fa, fb);
-      j->setLinearLowerLimit(btVector3(0, 0, 0));
-      j->setLinearUpperLimit(btVector3(0, 0, 0));
-      btScalar d = SIMD_PI / 180;
-      j->setAngularLowerLimit(btVector3(p.low * d, 0, 0));
-      j->setAngularUpperLimit(btVector3(p.high * d, 0, 0));
-      j->setBreakingImpulseThreshold(440.0f * kTableMass * kDt);
-      world.addConstraint(j.get(), true);
-      joints.push_back(std::move(j));
-    }
-    humans.push_back({parts[0], {parts[10], parts[13]}, btVector3(0, kTableMass * kG * 1.5f, 0), btVector3(0, 0, 0)});
-  }
-
-  void step() {
-    const btVector3 h(0, kTableMass * kG * 1.5f, 0), f(0, kTableMass * kG * -1.1f, 0);
-    for (Human& m : humans) {
-      m.headForce += (h - m.headForce) * 0.2f;
-      m.footForce += (f - m.footForce) * 0.3f;
-      m.head->applyCentralForce(m.headForce);
-      m.head->activate();
-      for (btRigidBody* foot : m.feet) {
-        foot->applyCentralForce(m.footForce);
-        foot->activate();
-      }
-    }
-    for (const Drag& d : drags) {
-      // Drag as v *= 1 - k dt, as our layer does.
-      if (!d.body->isActive()) continue;
-      if (d.linear > 0) d.body->setLinearVelocity(d.body->getLinearVelocity() * (1 - d.linear * kDt));
-      d.body->setAngularVelocity(d.body->getAngularVelocity() * (1 - d.angular * kDt));
-    }
-    // Process-wide Bullet settings, set for this world's step only (as our layer does).
-    const btScalar sleep = gDeactivationTime;
-    CalculateCombinedCallback friction = gCalculateCombinedFrictionCallback;
-    CalculateCombinedCallback restitution = gCalculateCombinedRestitutionCallback;
-    gDeactivationTime = 1.0f;
-    gCalculateCombinedFrictionCallback = &averageFriction;
-    gCalculateCombinedRestitutionCallback = &averageRestitution;
-    world.stepSimulation(kDt, 0, kDt);
-    gDeactivationTime = sleep;
-    gCalculateCombinedFrictionCallback = friction;
-    gCalculateCombinedRestitutionCallback = restitution;
-  }
+  void step() { benchraw::RawScene::step(kDt); }
 };
 
 template <class S>

@@ -265,7 +265,8 @@ void WorldImpl::teleport(RigidBody& b, const Vec3& pos, const Quat& rot, bool ke
   }
   rb->activate(true);
   world.updateSingleAabb(rb);
-  wakeTouching(rb);
+  if (batchingWakes) wakeBatch.push_back(rb);
+  else wakeTouching(rb);
   st.lastPos = pos;
   st.lastRot = rot;
   st.frozenPos = pos;
@@ -281,6 +282,21 @@ void WorldImpl::wakeTouching(btCollisionObject* obj) {
     else if (m->getBody1() == obj) other = m->getBody0();
     if (other && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
   }
+}
+
+void WorldImpl::wakeTouchingBatch() {
+  if (wakeBatch.empty()) return;
+  std::sort(wakeBatch.begin(), wakeBatch.end());
+  auto in = [this](const btCollisionObject* o) { return std::binary_search(wakeBatch.begin(), wakeBatch.end(), o); };
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const btCollisionObject* b0 = m->getBody0();
+    const btCollisionObject* b1 = m->getBody1();
+    if (in(b0) && !b1->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(b1)->activate(true);
+    if (in(b1) && !b0->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(b0)->activate(true);
+  }
+  wakeBatch.clear();
 }
 
 void WorldImpl::requestRefresh(btCollisionObject* obj) {
@@ -815,6 +831,7 @@ void WorldImpl::sync() {
     }
 
   // Transform writes teleport the bodies under them.
+  batchingWakes = true;
   for (RigidBody* b : bodies) {
     BodyState& st = *b->state_;
     const Transform& t = b->transform();
@@ -835,6 +852,8 @@ void WorldImpl::sync() {
       st.dirty = true;
     }
   }
+  batchingWakes = false;
+  wakeTouchingBatch();
 
   for (size_t i = 0; i < colliders.size(); ++i) {
     Collider& c = *colliders[i];

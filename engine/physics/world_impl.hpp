@@ -199,6 +199,10 @@ struct WorldImpl {
   uint64_t orderCheckedAt = ~uint64_t(0);   // trackedChanges() when the chains were last checked
   std::vector<btCollisionObject*> refresh;  // proxies to re-insert so new pairs are found
 
+  // Bodies teleported during a scan's pose pass, woken together at its end.
+  std::vector<const btCollisionObject*> wakeBatch;
+  bool batchingWakes = false;
+
   std::vector<LivePair> pairs;  // sorted by key
   std::vector<PairEvent> pendingExits;
   std::vector<Delivery> delivering;  // lists being delivered (nested)
@@ -226,6 +230,10 @@ struct WorldImpl {
   void placeOwn(Collider& c, bool force);
   void teleport(RigidBody& b, const Vec3& pos, const Quat& rot, bool keepVelocity, bool kinematicFollow);
   void wakeTouching(btCollisionObject* obj);
+  // Wakes what touches any object of `wakeBatch` in one pass over the contacts, then empties
+  // it: a scan that teleports many bodies (a whole human turned by its root) would otherwise
+  // pass over every contact once per body.
+  void wakeTouchingBatch();
   void requestRefresh(btCollisionObject* obj);
   void applyRefreshes();
   void setBodyKinematic(RigidBody& b);

@@ -279,6 +279,26 @@ TEST(BodySleepTime, TwoWorldsSideBySideKeepTheirOwn) {
   EXPECT_LT(longSleep.sleptAt, 10.5f);
 }
 
+// One write on a parent teleports every body under it; each wakes what rests on it, and a
+// body touching none of them sleeps on.
+TEST_F(Body, AParentsMoveWakesWhatRestsOnEveryBodyUnderIt) {
+  ground();
+  GameObject* rig = object("Rig");
+  std::vector<GameObject*> riders;
+  for (int i = 0; i < 3; ++i) {
+    box("Platform" + std::to_string(i), Vec3(3.0f * float(i), 0.5f, 0.0f), Vec3(1.0f), 1.0f, rig);
+    riders.push_back(box("Rider" + std::to_string(i), Vec3(3.0f * float(i), 1.25f, 0.0f), Vec3(0.5f)));
+  }
+  GameObject* apart = box("Apart", Vec3(20.0f, 0.25f, 0.0f), Vec3(0.5f));
+  seconds(4.0f);
+  for (GameObject* r : riders) ASSERT_TRUE(rb(r)->isSleeping());
+  ASSERT_TRUE(rb(apart)->isSleeping());
+  rig->transform().setPosition(Vec3(0.0f, 0.0f, 0.001f));
+  step(1);
+  for (GameObject* r : riders) EXPECT_FALSE(rb(r)->isSleeping()) << r->name();
+  EXPECT_TRUE(rb(apart)->isSleeping());
+}
+
 TEST_F(Body, RemovingTheSupportUnderASleepingStackMakesItFall) {
   GameObject* support = box("Support", Vec3(0, 0.5f, 0), Vec3(2.0f, 1.0f, 2.0f), 0.0f);
   ground(-5.0f);

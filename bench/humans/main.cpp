@@ -1,0 +1,307 @@
+// The humans' costs inside the running game (headless, Map1, the sandbox's fixture items as
+// the item table with the game's own TomatoMan): physics steps of Map1 with 13 standing
+// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; and
+// spawning one TomatoMan through the registry and destroying it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include "bench/physics/raw_bullet.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/physics/collider.hpp"
+#include "engine/physics/joint.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
+#include "framework/GameDataMgr.hpp"
+#include "framework/SceneMgr.hpp"
+#include "humans/BodyPartKey.hpp"
+#include "humans/HumanController.hpp"
+#include "sandbox/GameplayMgr.hpp"
+#include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
+#include "tests/game_fixture.hpp"
+#include "tests/human_arena.hpp"
+
+namespace {
+
+using namespace VelmoFramework;
+using engine::GameObject;
+using engine::Vec3;
+
+constexpr int kHumans = 13;
+constexpr int kProps = 200;
+constexpr float kDt = 0.02f;
+
+// One game for the whole program, on Map1.
+struct Game {
+  Game() {
+    testing::RegisterSandboxFixtures();
+    if (!testing::UseGameTomatoMan(assets.root())) engine::log::error("no TomatoMan row in the game's item table");
+    run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
+    run->StartToHome();
+    run->root().sceneMgr->LoadGameplay();
+    run->Frames(2);
+    mgr = run->root().gameplayMgr.get();
+    world = run->scene().system<engine::PhysicsWorld>();
+  }
+  // The registry's tap spawn of a TomatoMan at `at`; the human or null.
+  HumanController* SpawnHuman(const Vec3& at) {
+    mgr->ClickItem(CategoryItemType::Living, ObjectID::TomatoMan);
+    const size_t before = mgr->allObjects.size();
+    mgr->SpawnItemAtPos(at);
+    if (mgr->allObjects.size() == before) return nullptr;
+    return mgr->allObjects.back().first->getComponent<HumanController>();
+  }
+  void Destroy(GameObject* obj) {
+    mgr->RemoveObjectToList(obj);
+    run->scene().destroyImmediate(obj);
+    run->scene().flushDestroyed();
+  }
+  // One frame of one physics step.
+  void Step() { run->app->frame(kDt); }
+
+  testing::SandboxFixtureAssets assets;
+  testing::TempDataDir data;
+  std::unique_ptr<testing::GameRun> run;
+  GameplayMgr* mgr = nullptr;
+  engine::PhysicsWorld* world = nullptr;
+};
+
+Game& TheGame() {
+  static Game game;
+  return game;
+}
+
+float HumanX(const Game& g, int i) { return g.mgr->minBoundMap.x + 3.0f + 1.5f * float(i); }
+
+// Map1 with 13 TomatoMen dropped a little above the floor and 200 pieces of wood in rows on
+// the floor beside them, as saved records; the human controllers in spawn order.
+std::vector<HumanController*> FillArena(Game& g) {
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  const float floor = g.mgr->minBoundMap.y;
+  std::vector<HumanController*> humans;
+  for (int i = 0; i < kHumans; ++i)
+    if (HumanController* h = g.SpawnHuman(Vec3(HumanX(g, i), floor + 1.6f, 0.0f))) humans.push_back(h);
+  const float from = HumanX(g, kHumans) + 1.0f;
+  const int perRow = std::max(1, int((g.mgr->maxBoundMap.x - 1.0f - from) / 0.7f));
+  for (int i = 0; i < kProps; ++i) {
+    const Vec3 at(from + 0.7f * float(i % perRow), floor + 0.2f + 0.35f * float(i / perRow), 0.0f);
+    g.mgr->SpawnItemAtPos(ModelObjectData{"Wood", "Wood", at, Vec3(0.0f), Vec3(0.3f)});
+  }
+  return humans;
+}
+
+// TomatoMan's parts as the live human has them: poses relative to its root, boxes, masses,
+// joints, the root's tie and its balance targets.
+benchraw::Body TomatoManBody(HumanController* h) {
+  benchraw::Body b;
+  const engine::Transform& root = h->transform();
+  auto index = [](const GameObject* o) {
+    for (size_t i = 0; i < std::size(kHumanParts); ++i)
+      if (o && o->name() == kHumanParts[i].name) return int(i);
+    return -1;
+  };
+  for (size_t i = 0; i < std::size(kHumanParts); ++i) {
+    GameObject* o = h->gameObject().findChild(std::string(kHumanParts[i].name));
+    benchraw::Part p;
+    p.name = std::string(o->name());
+    p.pos = root.inverseTransformPoint(o->transform().position());
+    auto* box = o->getComponent<engine::BoxCollider>();
+    p.size = box->size();
+    p.friction = box->friction();
+    p.mass = o->getComponent<engine::RigidBody>()->mass();
+    if (auto* j = o->getComponent<engine::ConfigurableJoint>()) {
+      p.parent = j->connectedBody() ? index(&j->connectedBody()->gameObject()) : -1;
+      p.anchor = j->anchor();
+      p.low = j->lowAngularXLimit().limit;
+      p.high = j->highAngularXLimit().limit;
+    } else {
+      p.jointed = false;
+    }
+    b.parts.push_back(p);
+  }
+  b.rootHeight = 0.5f * b.parts[10].size.y - b.parts[10].pos.y;  // the soles below the root
+  b.rootMass = h->getComponent<engine::RigidBody>()->mass();
+  b.tiedPart = 2;
+  b.tieOnRoot = true;
+  b.head = 0;
+  b.feet[0] = 10;
+  b.feet[1] = 13;
+  b.breakForce = 440.0f * h->TableMass();
+  const Vec3 lean(h->dirAnim.z, h->dirAnim.y, h->dirAnim.x);
+  b.headTarget = Vec3(0.0f, h->dictDefaultForceParts.get(BodyType::Head), 0.0f) + lean * h->currentHeadForce;
+  b.footTarget = Vec3(0.0f, h->dictDefaultForceParts.get(BodyType::Foot), 0.0f);
+  return b;
+}
+
+// The same scene in raw Bullet: the arena's static boxes, the humans at their spawn poses
+// and the props where they were placed.
+struct RawArena : benchraw::RawScene {
+  RawArena(Game& g, const std::vector<HumanController*>& crowd) {
+    engine::Scene& s = g.run->scene();
+    std::vector<GameObject*> stack;
+    for (size_t i = 0; i < s.rootCount(); ++i) stack.push_back(s.root(i));
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (!o->activeInHierarchy()) continue;
+      for (size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+      auto* c = o->getComponent<engine::BoxCollider>();
+      if (!c || !c->enabled() || !c->inWorld() || c->isTrigger()) continue;
+      const GameObject* owner = c->attachedBody() ? c->attachedBody()->gameObject().parent() : nullptr;
+      if (owner && owner->getComponent<HumanController>()) continue;  // a human's part
+      const engine::Transform& t = o->transform();
+      const Vec3 scale = t.lossyScale();
+      const Vec3 size(std::fabs(c->size().x * scale.x), std::fabs(c->size().y * scale.y),
+                      std::fabs(c->size().z * scale.z));
+      const float mass = c->attachedBody() ? c->attachedBody()->mass() : 0.0f;
+      addBox({t.transformPoint(c->center()), t.rotation(), size, mass, c->friction()});
+    }
+    for (size_t i = 0; i < crowd.size(); ++i) {
+      const benchraw::Body body = TomatoManBody(crowd[i]);
+      const Vec3 root = crowd[i]->transform().position();
+      // Facing the side the game's yaw blend turns it to.
+      addBody(body, root - Vec3(0.0f, body.rootHeight, 0.0f), crowd[i]->isRightSide ? -90.0f : 90.0f, int(i));
+    }
+  }
+};
+
+double Seconds(const std::chrono::steady_clock::time_point& t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Both from the same start and settled for 5 s (the crowd up, turned to its side, the props
+// at rest), then 1,000 steps interleaved every 50 so that a noisy machine slows both alike:
+// our steps (whole frames of the game at one step a frame) per second, raw Bullet's, and
+// the ratio of their times. The humans' mean head height tells that both crowds still stand.
+void BM_Map1With13TomatoMenAnd200Props(benchmark::State& state) {
+  constexpr int kSteps = 1000;
+  constexpr int kSettle = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double ours = 0, raw = 0, ourHead = 0, rawHead = 0, floorY = 0;
+  int64_t ourSteps = 0;
+  size_t bodies = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = FillArena(g);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    g.Step();  // the parts' creation settles (masses, centres of mass) before they are copied
+    auto r = std::make_unique<RawArena>(g, humans);
+    bodies = g.world->bodyCount();
+    floorY = g.mgr->minBoundMap.y;
+    for (int i = 0; i < kSettle; ++i) r->step(kDt), g.Step();  // up, turned and at rest
+    state.ResumeTiming();
+    const uint64_t before = g.world->stepCount();
+    for (int done = 0; done < kSteps; done += 50) {
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < 50; ++i) r->step(kDt);
+      raw += Seconds(t0);
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < 50; ++i) g.Step();
+      ours += Seconds(t0);
+    }
+    ourSteps += int64_t(g.world->stepCount() - before);
+    state.PauseTiming();
+    for (auto& m : r->humans) rawHead += (m.head->getCenterOfMassPosition().y() - floorY) / kHumans;
+    for (HumanController* h : humans)
+      ourHead += (h->gameObject().findChild("Head")->transform().position().y - floorY) / kHumans;
+    r.reset();
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+    state.ResumeTiming();
+  }
+  const double n = double(state.iterations());
+  state.counters["ours_steps_per_s"] = double(ourSteps) / ours;
+  state.counters["raw_steps_per_s"] = double(kSteps) * n / raw;
+  state.counters["ratio"] = (ours / double(ourSteps)) / (raw / (double(kSteps) * n));
+  state.counters["our_head_above_floor"] = ourHead / n;
+  state.counters["raw_head_above_floor"] = rawHead / n;
+  state.counters["bodies"] = double(bodies);
+}
+BENCHMARK(BM_Map1With13TomatoMenAnd200Props)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// One side alone for range(1) steps after the same set-up (range(0): 0 ours, 1 raw Bullet),
+// for counting each side's work, which a loaded machine does not skew: under
+//   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no
+// only the steps are counted (instructions, with their split by function).
+void BM_Map1OneSide(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  const bool raw = state.range(0) == 1;
+  for (auto _ : state) {
+    const std::vector<HumanController*> humans = FillArena(g);
+    g.Step();
+    auto r = std::make_unique<RawArena>(g, humans);
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int64_t i = 0; i < state.range(1); ++i) raw ? r->step(kDt) : g.Step();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_STOP_INSTRUMENTATION;
+    r.reset();
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+  }
+}
+BENCHMARK(BM_Map1OneSide)->Args({0, 200})->Args({1, 200})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One step of the settled arena alone (the figure above includes the crowd's first seconds).
+void BM_Map1SettledStep(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  FillArena(g);
+  for (int i = 0; i < 250; ++i) g.Step();
+  for (auto _ : state) g.Step();
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_Map1SettledStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The registry's spawn of one TomatoMan (instantiate, BuildBody, ignore pairs, registration)
+// into Map1, and its removal (unregistering, the destroy and the end-of-frame teardown).
+void SpawnOrDestroy(benchmark::State& state, bool timeSpawn) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  const Vec3 at(0.0f, g.mgr->minBoundMap.y + 2.0f, 0.0f);
+  double parts = 0;
+  for (auto _ : state) {
+    if (!timeSpawn) state.PauseTiming();
+    HumanController* h = g.SpawnHuman(at);
+    if (!timeSpawn) state.ResumeTiming();
+    if (!h) {
+      state.SkipWithError("the arena refused the human");
+      break;
+    }
+    if (timeSpawn) state.PauseTiming();
+    parts = double(h->baseBodyParts.size());
+    g.Destroy(&h->gameObject());
+    if (timeSpawn) state.ResumeTiming();
+  }
+  state.counters["parts"] = parts;  // the last human's registered parts
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+void BM_SpawnTomatoMan(benchmark::State& state) { SpawnOrDestroy(state, true); }
+void BM_DestroyTomatoMan(benchmark::State& state) { SpawnOrDestroy(state, false); }
+BENCHMARK(BM_SpawnTomatoMan)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9);
+BENCHMARK(BM_DestroyTomatoMan)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9);
+
+}  // namespace
+
+BENCHMARK_MAIN();
