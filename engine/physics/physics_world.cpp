@@ -409,7 +409,9 @@ void WorldImpl::attach(Collider& c, const RigidBody* exclude) {
 void WorldImpl::detach(Collider& c) {
   ColliderState& cs = *c.state_;
   if (cs.own) {
-    wakeTouching(cs.own.get());
+    // A trigger holds nothing up, so its removal (also each reshape) wakes nothing. Its kind,
+    // not the flag: setTrigger flips the flag before re-adding.
+    if (cs.own->getUserIndex() != kTriggerObject) wakeTouching(cs.own.get());
     world.removeCollisionObject(cs.own.get());
     refresh.erase(std::remove(refresh.begin(), refresh.end(), cs.own.get()), refresh.end());
     cs.own.reset();

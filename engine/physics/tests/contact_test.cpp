@@ -229,6 +229,86 @@ TEST_F(Contacts, TriggersSeeBodiesEnterAndLeaveAndTellBothSides) {
   EXPECT_NEAR(a->transform().position().x, 0.0f, 1e-3f);
 }
 
+// A body-less trigger reshaped every step (a selection box dragged open, then closed) over a
+// sleeping body: the body hears one enter and one exit per pass, also when the trigger is
+// switched off over it, and sleeps throughout, whether the trigger is reshaped by its size
+// and centre or by its object's scale.
+TEST_F(Contacts, ReshapedBodylessTriggerMeetsASleepingBodyWithoutWakingIt) {
+  struct Case {
+    const char* name;
+    bool byScale;
+    GameObject* body = nullptr;
+    Recorder* rec = nullptr;
+    GameObject* zone = nullptr;
+    BoxCollider* trigger = nullptr;
+    Recorder* zrec = nullptr;
+    int awakeSteps = 0;
+  };
+  std::vector<Case> cases = {{"size and centre", false}, {"object scale", true}};
+  ground();
+  float z = 0.0f;
+  for (Case& k : cases) {
+    k.body = box(std::string("A ") + k.name, Vec3(0, 0.5f, z), Vec3(1.0f));
+    k.rec = k.body->addComponent<Recorder>();
+    k.zone = object(std::string("Zone ") + k.name, Vec3(-5, 0.5f, z));
+    k.trigger = k.zone->addComponent<BoxCollider>();
+    k.trigger->setTrigger(true);
+    k.zrec = k.zone->addComponent<Recorder>();
+    z += 10.0f;
+  }
+  auto reshape = [](Case& k, float w) {
+    if (k.byScale) {
+      k.trigger->setSize(Vec3(1, 2, 2));
+      k.trigger->setCenter(Vec3(0.5f, 0, 0));
+      k.zone->transform().setLocalScale(Vec3(w, 1, 1));
+    } else {
+      k.trigger->setSize(Vec3(w, 2, 2));
+      k.trigger->setCenter(Vec3(w * 0.5f, 0, 0));
+    }
+  };
+  for (Case& k : cases) reshape(k, 0.1f);
+  seconds(3.0f);
+  for (Case& k : cases) ASSERT_TRUE(rb(k.body)->isSleeping()) << k.name;
+  // Past the box and back, then past it again and switched off while over it.
+  for (int i = 1; i <= 150; ++i) {
+    const float w = i <= 50 ? i * 0.2f : i <= 100 ? (100 - i) * 0.2f + 0.1f : (i - 100) * 0.2f;
+    for (Case& k : cases) reshape(k, w);
+    step();
+    for (Case& k : cases) k.awakeSteps += !rb(k.body)->isSleeping();
+    if (i == 100) {
+      for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.rec->count('e', k.trigger->id()), 1);
+        EXPECT_EQ(k.rec->count('x', k.trigger->id()), 1);
+        EXPECT_EQ(k.zrec->count('e', col(k.body)->id()), 1);
+        EXPECT_EQ(k.zrec->count('x', col(k.body)->id()), 1);
+      }
+    }
+  }
+  for (Case& k : cases) k.zone->setActive(false);
+  step(5);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.awakeSteps, 0);
+    EXPECT_TRUE(rb(k.body)->isSleeping());
+    EXPECT_EQ(k.rec->count('e', k.trigger->id()), 2);
+    EXPECT_EQ(k.rec->count('x', k.trigger->id()), 2);
+  }
+}
+
+// Turning a static collider into a trigger takes away what it held up: what rested on it
+// wakes and falls through.
+TEST_F(Contacts, StaticColliderTurnedTriggerDropsWhatSleptOnIt) {
+  ground();
+  GameObject* shelf = box("Shelf", Vec3(0, 2, 0), Vec3(4, 0.2f, 4), 0.0f);
+  GameObject* a = box("A", Vec3(0, 2.6f, 0), Vec3(1.0f));
+  seconds(3.0f);
+  ASSERT_TRUE(rb(a)->isSleeping());
+  col(shelf)->setTrigger(true);
+  seconds(1.0f);
+  EXPECT_LT(a->transform().position().y, 1.0f);
+}
+
 // Hears contacts, triggers and joint breaks.
 class Ears : public Recorder, public JointBreakListener {
  public:
