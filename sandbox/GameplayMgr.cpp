@@ -68,6 +68,11 @@ T* InOrBelow(engine::GameObject* obj) {
 
 }  // namespace
 
+engine::RaycastHit KeptHit(const engine::RaycastHit& hit, const engine::Ref<engine::Collider>& collider) {
+  if (!hit.collider || collider.get() != hit.collider) return {};
+  return hit;
+}
+
 void GameplayMgr::reflect(engine::Reflector<GameplayMgr>& r) {
   r.field("offSetCamFOVSize", &GameplayMgr::offSetCamFOVSize)
       .field("camStatic", &GameplayMgr::camStatic)
@@ -791,10 +796,8 @@ void GameplayMgr::EndSelectObject(InputActionState& state) {
   } else if (resultPointerDown == HandPointerDownResult::Object) {
     if (engine::GameObject* last = lastObjectSelected.get())
       if (IGeneralObject* g = last->getComponent<IGeneralObject>()) g->DropObject();
-    // The hit may come from an earlier frame (this release's ray met nothing): only while its
-    // collider still exists.
-    const bool hitAlive = state.hitMousePos.collider && state.hitMousePosCollider.get() == state.hitMousePos.collider;
-    if (engine::RigidBody* body = hitAlive ? state.hitMousePos.body : nullptr)
+    // The hit may come from an earlier frame (this release's ray met nothing).
+    if (engine::RigidBody* body = KeptHit(state.hitMousePos, state.hitMousePosCollider).body)
       if (IGeneralObject* g = body->gameObject().getComponent<IGeneralObject>()) g->DropObject();
     if (categorySelected == CategoryItemType::Tool) ToolRelease(state);
   }

@@ -70,6 +70,9 @@ struct InputActionState {
   bool isStartScale = false;         // a pinch is in progress
 };
 
+// A hit kept from an earlier frame, while the collider it met still exists; else empty.
+engine::RaycastHit KeptHit(const engine::RaycastHit& hit, const engine::Ref<engine::Collider>& collider);
+
 // What a tool line's release asked of the connection tools: the colliders the press and the
 // line's far end met (the far end may be none), their points and the release point.
 struct ConnectionRequest {

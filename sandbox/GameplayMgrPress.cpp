@@ -41,12 +41,6 @@ IGeneralObject* Qualifying(const engine::RaycastHit& hit) {
   return hit.collider && hit.body ? hit.body->gameObject().getComponent<IGeneralObject>() : nullptr;
 }
 
-// A hit kept from an earlier frame, while the collider it met still exists; else empty.
-engine::RaycastHit Kept(const engine::RaycastHit& hit, const engine::Ref<engine::Collider>& collider) {
-  if (!hit.collider || collider.get() != hit.collider) return {};
-  return hit;
-}
-
 bool IsLevelItem(ObjectID id) {
   return id == ObjectID::LevelWater || id == ObjectID::LevelAcid || id == ObjectID::LevelLava;
 }
@@ -143,7 +137,7 @@ void GameplayMgr::DrawToolLine(InputActionState& state) {
   TransformExtension::LookAtPivotX(t, state.worldTouchPos);
 
   const engine::RaycastHit c = CheckCastObject(state.sphereCastCheckPos);
-  const engine::RaycastHit old = Kept(state.hitTargetConnect, state.hitTargetConnectCollider);
+  const engine::RaycastHit old = KeptHit(state.hitTargetConnect, state.hitTargetConnectCollider);
   if (!c.collider) {
     if (IGeneralObject* general = Qualifying(old)) general->HideHighLight();
     state.hitTargetConnect = {};
@@ -164,8 +158,8 @@ void GameplayMgr::DrawToolLine(InputActionState& state) {
 
 void GameplayMgr::ToolRelease(InputActionState& state) {
   if (engine::GameObject* line = lineConnectPreview.get()) SimplePool::Despawn(line);
-  const engine::RaycastHit pressed = Kept(state.hitResult, state.hitResultCollider);
-  const engine::RaycastHit target = Kept(state.hitTargetConnect, state.hitTargetConnectCollider);
+  const engine::RaycastHit pressed = KeptHit(state.hitResult, state.hitResultCollider);
+  const engine::RaycastHit target = KeptHit(state.hitTargetConnect, state.hitTargetConnectCollider);
   if (IGeneralObject* general = Qualifying(pressed)) general->HideHighLight();
   if (IGeneralObject* general = Qualifying(target)) general->HideHighLight();
   if (Qualifying(pressed)) MakeConnection2Object(pressed, target, state.worldTouchPos);
@@ -191,7 +185,7 @@ void GameplayMgr::LongPress(InputActionState& state) {
     if (categorySelected == CategoryItemType::Tool) {
       if (engine::GameObject* line = lineConnectPreview.get()) SimplePool::Despawn(line);
       for (const engine::RaycastHit& hit :
-           {state.hitMousePos, Kept(state.hitTargetConnect, state.hitTargetConnectCollider)})
+           {state.hitMousePos, KeptHit(state.hitTargetConnect, state.hitTargetConnectCollider)})
         if (hit.collider && hit.object)
           if (IGeneralObject* general = hit.object->getComponent<IGeneralObject>()) general->HideHighLight();
     }

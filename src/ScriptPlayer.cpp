@@ -141,8 +141,6 @@ class ShatterStep : public ScriptStep {
  public:
   explicit ShatterStep(size_t index) : index_(index) {}
   bool Begin(GameMgr& root, std::string* why) override {
-    GameplayMgr* gameplay = Gameplay(root, why);
-    if (!gameplay) return false;
     std::vector<MeshDestroy*> breakers =
         FindPlaced(root, PlacedAddress{int(index_), {}}).getComponentsInChildren<MeshDestroy>();
     if (breakers.empty()) return *why = "registered object " + std::to_string(index_) + " has no MeshDestroy", false;

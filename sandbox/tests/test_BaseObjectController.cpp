@@ -74,15 +74,8 @@ bool SameRotation(const engine::Quat& a, const engine::Quat& b) { return std::ab
 class ItemTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const bool registered = [] {
-      engine::registerEngineTypes();
-      GameMgr::RegisterTypes();
-      RegisterSandboxTypes();
-      VelmoFramework::testing::RegisterSandboxFixtures();
-      engine::TypeRegistrations::runAll();
-      return true;
-    }();
-    (void)registered;
+    VelmoFramework::testing::RegisterSandboxTypesOnce();
+    VelmoFramework::testing::RegisterSandboxFixtures();
   }
 
   ItemTest() {

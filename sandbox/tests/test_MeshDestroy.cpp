@@ -376,16 +376,7 @@ constexpr const char* kTwoMaterial = "Tests/Shatter/twoMaterial";
 
 class MeshDestroyTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static const bool registered = [] {
-      engine::registerEngineTypes();
-      GameMgr::RegisterTypes();
-      RegisterSandboxTypes();
-      engine::TypeRegistrations::runAll();
-      return true;
-    }();
-    (void)registered;
-  }
+  static void SetUpTestSuite() { VelmoFramework::testing::RegisterSandboxTypesOnce(); }
   MeshDestroyTest() {
     LayermaskConfig::InstallLayers();
     scene.addSystem<engine::PhysicsWorld>(scene);
