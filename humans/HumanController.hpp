@@ -138,7 +138,7 @@ class HumanController : public engine::Component,
   virtual void ResetPara();
   virtual void BeginDrag();
   virtual void DespawnThis() {}
-  virtual void OnJoystickHold(const engine::Vec2& /*dir*/, float /*force*/) {}
+  void OnJoystickHold(const engine::Vec2& /*direction*/, float /*magnitude*/) override {}
   virtual void FlipAllPart(bool /*isRight*/) {}
   virtual void StopAnimWalk() {}
   virtual void RunAnimWalk() {}

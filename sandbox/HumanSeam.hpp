@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/math.hpp"
+
 namespace engine {
 class GameObject;
 }
@@ -13,6 +15,9 @@ namespace VelmoFramework {
 class IHuman {
  public:
   virtual ~IHuman() = default;
+  // The control pad's stick: a direction of length at most 1 and its length; (0, 0), 0 on
+  // release.
+  virtual void OnJoystickHold(const engine::Vec2& direction, float magnitude) = 0;
 };
 
 // A jointed part of a human.

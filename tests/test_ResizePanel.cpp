@@ -20,6 +20,7 @@
 #include "sandbox/HumanSeam.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 #include "sandbox/PivotScaleEventController.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "tests/arena_fixture.hpp"
 
@@ -73,7 +74,7 @@ class FakePart : public RecordingAction, public IHumanBodyPart {
 };
 
 // A human's root as the seam shows it, with no action operations of its own.
-class FakeHuman : public engine::Component, public IHuman {};
+using FakeHuman = SeamHumanFixture;
 
 class ResizePanel : public TouchArena {
  public:

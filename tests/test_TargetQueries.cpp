@@ -30,7 +30,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 // Marks a living thing's root as a human's.
-struct FakeHuman : engine::Component, IHuman {};
+using FakeHuman = VelmoFramework::testing::SeamHumanFixture;
 
 const char* NameOf(const GameObject* o) { return o ? o->name().c_str() : "none"; }
 const char* NameOf(const engine::Transform* t) { return t ? NameOf(&t->gameObject()) : "none"; }

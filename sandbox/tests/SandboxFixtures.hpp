@@ -3,6 +3,7 @@
 // piece the test templates under assets/Tests/Sandbox use, their registration, and an asset
 // root in which those templates' table is the item table.
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
@@ -39,6 +40,19 @@ class LivingFixture : public engine::Component, public ILiveObject {
   float lostControllDelay = -1.0f;
   int aimedAt = 0;
   int endDrags = 0;
+};
+
+// A human's root as the seam shows it; it records the stick's calls.
+class SeamHumanFixture : public engine::Component, public IHuman {
+ public:
+  void OnJoystickHold(const engine::Vec2& direction, float magnitude) override {
+    joystick.push_back({direction, magnitude});
+  }
+  struct JoystickCall {
+    engine::Vec2 direction;
+    float magnitude;
+  };
+  std::vector<JoystickCall> joystick;
 };
 
 // A piece of a vehicle: joined to it while its joint exists.
