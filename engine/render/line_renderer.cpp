@@ -169,7 +169,7 @@ MaterialPtr TrailRenderer::defaultMaterial() const { return lineMaterial(); }
 
 void TrailRenderer::clear() { points_.clear(); }
 
-void TrailRenderer::advance(float now) {
+void TrailRenderer::advance(double now) {
   now_ = now;
   // Expire from the tail.
   size_t drop = 0;
@@ -203,7 +203,7 @@ void TrailRenderer::emit(GeometryWriter& w, std::uint32_t) {
   std::vector<float> ages;
   for (auto& p : points_) {
     pts.push_back(p.position);
-    ages.push_back(time > 0.0f ? clamp01((now_ - p.born) / time) : 0.0f);
+    ages.push_back(time > 0.0f ? clamp01(float(now_ - p.born) / time) : 0.0f);
   }
   if (emitting) {
     Vec3 head = transform().position();

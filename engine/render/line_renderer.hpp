@@ -67,8 +67,9 @@ class TrailRenderer : public Renderer {
   void clear();
   int pointCount() const { return int(points_.size()); }
   Vec3 point(int i) const { return points_[size_t(i)].position; }
-  // Called once per frame with the game clock (the render system does this).
-  void advance(float now);
+  // Called once per frame with the game clock at full precision (the render system does this),
+  // so points still expire after days of play.
+  void advance(double now);
 
   Bounds bounds() const override;
   void collect(RenderQueue& queue) override;
@@ -84,10 +85,10 @@ class TrailRenderer : public Renderer {
  private:
   struct Point {
     Vec3 position;
-    float born;
+    double born;
   };
   std::vector<Point> points_;  // oldest first
-  float now_ = 0.0f;
+  double now_ = 0.0;
   Scene* trailScene_ = nullptr;
   int trailSlot_ = -1;
 };

@@ -90,7 +90,7 @@ void RenderSystem::particles() {
   }
   for (size_t i = 0; i < reg.trails.size(); ++i) {
     TrailRenderer* tr = reg.trails[i];
-    if (tr && !tr->destroyed()) tr->advance(t.frameTime());
+    if (tr && !tr->destroyed()) tr->advance(t.preciseFrameTime());
   }
 }
 

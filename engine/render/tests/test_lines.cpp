@@ -98,6 +98,22 @@ TEST_F(Lines, TrailRecordsMovementExpiresAndClears) {
   EXPECT_EQ(trail->pointCount(), n);
 }
 
+// After weeks of play a float clock no longer moves by a frame; the trail must still age.
+TEST_F(Lines, TrailStillExpiresAfterWeeksOfPlay) {
+  scene.time().startAt(30.0 * 86400.0);
+  GameObject* o = scene.createObject("blade");
+  auto* trail = o->addComponent<TrailRenderer>();
+  trail->time = 0.2f;
+  trail->minVertexDistance = 0.05f;
+  for (int i = 0; i < 10; ++i) {
+    o->transform().setPosition(Vec3(float(i) * 0.1f, 0, 0));
+    scene.frame(0.02f);
+  }
+  EXPECT_GE(trail->pointCount(), 9);
+  for (int i = 0; i < 20; ++i) scene.frame(0.02f);
+  EXPECT_LE(trail->pointCount(), 1);
+}
+
 TEST_F(Lines, SplinePassesThroughItsPointsAndRebuildsOnlyOnEdit) {
   GameObject* o = scene.createObject("rope");
   auto* sp = o->addComponent<SplineRenderer>();
