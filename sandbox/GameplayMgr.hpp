@@ -216,7 +216,8 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   engine::Ref<engine::SpriteRenderer> rectangeMultilSelect;
   std::vector<engine::Ref<engine::GameObject>> multilObjectSelected;
   engine::RoutineHandle corouCamFollow;
-  engine::Ref<HumanController> humanSelected;
+  // The root of the human under player control; the stick calls the IHuman on it.
+  engine::Ref<engine::GameObject> humanSelected;
   engine::RoutineHandle corouInputAction;
   std::map<ObjectID, std::vector<engine::Ref<NewItemUI>>> listNewItemUIBtns;
   engine::Ref<WeatherMgr> weatherMgr;  // empty until the scene has weather

@@ -14,6 +14,7 @@
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/UpdatePostCam.hpp"
+#include "sandbox/VirtualJoystick.hpp"
 
 namespace VelmoFramework {
 
@@ -28,6 +29,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<RectMultilSelectController>("RectMultilSelectController");
   // The resize handles.
   engine::TypeRegistry::add<PivotScaleEventController>("PivotScaleEventController");
+  engine::TypeRegistry::add<VirtualJoystick>("VirtualJoystick");  // the control pad's stick
   engine::TypeRegistry::add<MeshDestroy>("MeshDestroy");
   // Chains and the follow, camera and joint-anchor helpers.
   engine::TypeRegistry::add<ChainRotate3DController>("ChainRotate3DController");
