@@ -90,6 +90,9 @@ bool VirtualJoystick::handlesPointer(engine::PointerKind kind) const {
 void VirtualJoystick::onPointer(engine::PointerKind kind, const engine::PointerEvent& e) {
   using K = engine::PointerKind;
   if (kind == K::Down || kind == K::Drag) OnDragJoystick(e.position);
+  // A mouse that only hovers out of the stick is no finger leaving it: without this a
+  // pointer passing over the pad would stop a human walking from the action menu.
+  else if (kind == K::Exit && !e.pressed) return;
   else ResetJoystick();
 }
 

@@ -149,6 +149,27 @@ TEST(VirtualJoystick, TheBaseIsMeasuredOnRealTimeEvenWhilePaused) {
   EXPECT_EQ(s.Knob().anchoredPosition(), Vec2(0.0f));
 }
 
+// The desktop's mouse passes over the pad without a press: that is no finger leaving it, so
+// a human walking from the action menu is not stopped.
+TEST(VirtualJoystick, AHoveringMouseLeavingTheStickSendsNothing) {
+  StickScene s;
+  ASSERT_NE(s.stick, nullptr);
+  s.Measure();
+  s.in->injectMouseMove(s.At({0.2f, 0.0f}));
+  s.Frame();
+  s.in->injectMouseMove(s.At({4.0f, 0.0f}));
+  s.Frame();
+  EXPECT_TRUE(s.controlled->joystick.empty()) << Show(s.controlled->joystick);
+  // A pressed mouse leaving still resets once.
+  s.in->injectMouseMove(s.At({0.5f, 0.0f}));
+  s.in->injectMouseButton(engine::MouseButton::Left, true, s.At({0.5f, 0.0f}));
+  s.Frame();
+  s.in->injectMouseMove(s.At({4.0f, 0.0f}));
+  s.Frame();
+  ASSERT_GE(s.controlled->joystick.size(), 2u) << Show(s.controlled->joystick);
+  EXPECT_EQ(s.controlled->joystick[1].magnitude, 0.0f) << Show(s.controlled->joystick);
+}
+
 // Touches in base radii from the centre; every human that is set gets `calls`, every other
 // gets none; the knob ends at `knob` (canvas units from the base's centre).
 TEST(VirtualJoystick, TouchesSendDirectionsOfLengthAtMostOneAndZeroOnReleaseAndExit) {
@@ -200,11 +221,11 @@ TEST(VirtualJoystick, TouchesSendDirectionsOfLengthAtMostOneAndZeroOnReleaseAndE
        {{Op::Down, {0.5f, 0.0f}}, {Op::Move, {2.0f, 0.0f}}, {Op::Move, {0.0f, -3.0f}}, {Op::Move, {-0.5f, 0.0f}}},
        {{{0.5f, 0.0f}, 0.5f}, {{0.0f, 0.0f}, 0.0f}, {{1.0f, 0.0f}, 1.0f}, {{0.0f, -1.0f}, 1.0f}, {{-0.5f, 0.0f}, 0.5f}},
        {-0.5f * travel, 0.0f}},
-      // A lifting finger also leaves what it was over, so the release resets twice.
-      {"a release sends zero and the knob goes home",
+      // A lifting finger also leaves what it was over, but with its press already over.
+      {"a release sends zero once and the knob goes home",
        Humans::Both,
        {{Op::Down, {0.3f, 0.4f}}, {Op::Up, {0.3f, 0.4f}}},
-       {{{0.3f, 0.4f}, 0.5f}, {{0.0f, 0.0f}, 0.0f}, {{0.0f, 0.0f}, 0.0f}},
+       {{{0.3f, 0.4f}, 0.5f}, {{0.0f, 0.0f}, 0.0f}},
        {0.0f, 0.0f}},
       {"only the controlled human",
        Humans::ControlledOnly,
