@@ -13,6 +13,18 @@ class Lines : public rtest::SceneTest {
     SceneTest::SetUp();
     system = scene.addSystem<RenderSystem>(scene);
   }
+  // A blade with a 0.2 s trail, swept 0.9 along x over ten frames.
+  TrailRenderer* SweptTrail() {
+    GameObject* o = scene.createObject("blade");
+    auto* trail = o->addComponent<TrailRenderer>();
+    trail->time = 0.2f;
+    trail->minVertexDistance = 0.05f;
+    for (int i = 0; i < 10; ++i) {
+      o->transform().setPosition(Vec3(float(i) * 0.1f, 0, 0));
+      scene.frame(0.02f);
+    }
+    return trail;
+  }
   RenderSystem* system = nullptr;
   FrameGeometry g;
 };
@@ -69,14 +81,8 @@ TEST_F(Lines, OpenLineWidthsAndColoursRunFromStartToEnd) {
 }
 
 TEST_F(Lines, TrailRecordsMovementExpiresAndClears) {
-  GameObject* o = scene.createObject("blade");
-  auto* trail = o->addComponent<TrailRenderer>();
-  trail->time = 0.2f;
-  trail->minVertexDistance = 0.05f;
-  for (int i = 0; i < 10; ++i) {
-    o->transform().setPosition(Vec3(float(i) * 0.1f, 0, 0));
-    scene.frame(0.02f);
-  }
+  TrailRenderer* trail = SweptTrail();
+  GameObject* o = &trail->gameObject();
   EXPECT_GE(trail->pointCount(), 9);
   // Standing still adds nothing, and the old points run out.
   for (int i = 0; i < 20; ++i) scene.frame(0.02f);
@@ -101,14 +107,7 @@ TEST_F(Lines, TrailRecordsMovementExpiresAndClears) {
 // After weeks of play a float clock no longer moves by a frame; the trail must still age.
 TEST_F(Lines, TrailStillExpiresAfterWeeksOfPlay) {
   scene.time().startAt(30.0 * 86400.0);
-  GameObject* o = scene.createObject("blade");
-  auto* trail = o->addComponent<TrailRenderer>();
-  trail->time = 0.2f;
-  trail->minVertexDistance = 0.05f;
-  for (int i = 0; i < 10; ++i) {
-    o->transform().setPosition(Vec3(float(i) * 0.1f, 0, 0));
-    scene.frame(0.02f);
-  }
+  TrailRenderer* trail = SweptTrail();
   EXPECT_GE(trail->pointCount(), 9);
   for (int i = 0; i < 20; ++i) scene.frame(0.02f);
   EXPECT_LE(trail->pointCount(), 1);
