@@ -227,6 +227,7 @@ void HumanController::HoldWeapon(engine::GameObject* weapon) {
   }
   const bool staff = weapon->getComponent<IHeldStaff>() != nullptr;
   const bool jointed = staff || !weapon->getComponent<IActiveWhileAutoAttack>();
+  bool aimRocket = false;
   engine::GameObject* hand = trHandRight.get();
   engine::GameObject* point = trPointRightHoldWeapon.get();
   engine::RigidBody* handBody = hand ? hand->getComponent<engine::RigidBody>() : nullptr;
@@ -269,7 +270,7 @@ void HumanController::HoldWeapon(engine::GameObject* weapon) {
       joint->setTargetRotation(engine::euler(grip.target));
     }
     jointConnectWeapons.emplace_back(joint);
-    if (!staff && weapon->getComponent<IRocket>()) AnimHandHoldGunAttackTween();
+    aimRocket = !staff && weapon->getComponent<IRocket>();
     if (!staff && twoHanded) {
       for (const ArmPose& pose : kTwoHandPoses)
         if (BaseBodyPartController* part = Part(pose.key))
@@ -292,6 +293,8 @@ void HumanController::HoldWeapon(engine::GameObject* weapon) {
   holdingWeapon = engine::Ref<engine::GameObject>(weapon);
   SetActiveStatus(baseBodyParts, true);
   isHoldWeapon = true;
+  // The aim pose reads the held item, so it comes once the hold stands.
+  if (aimRocket) AnimHandHoldGunAttackTween();
 }
 
 void HumanController::HoldWeaponInMap(std::string_view objName) {

@@ -249,6 +249,7 @@ TEST_F(HoldTest, EachKindOfItemSitsAtItsGripInTheRightHandWithItsJoint) {
     EXPECT_EQ(item->gameObject().layer(), h->gameObject().layer());
     EXPECT_FLOAT_EQ(item->GetMassObject(), 1.0f);
     EXPECT_FLOAT_EQ(h->GetTotalMassHand(true), 4.0f + 1.4f);
+    EXPECT_FLOAT_EQ(h->GetTotalMassHandHoldWeapon(), 4.0f + 1.4f + 1.0f) << "the arm, the hand and the item";
 
     // Standing two seconds it stays on the grip point at its settled angle, off its holder.
     float widestGap = 0.0f, widestTurn = 0.0f;
@@ -383,6 +384,13 @@ TEST_F(HoldTest, ARocketStartsTheAimPoseAndOtherItemsDoNot) {
     HoldingHuman* h = StandingWith(path, &item);
     ASSERT_TRUE(h->PickWeaponNearest(10.0f));
     EXPECT_EQ(h->record.Count("AnimHandHoldGunAttackTween"), poses);
+    // The rocket's pose raises the arm to 90 (about its x hinge) and levels the wrist.
+    const engine::ConfigurableJoint* arm = h->Part(parts::ArmRight)->configJoint.get();
+    ASSERT_NE(arm, nullptr);
+    if (poses) {
+      EXPECT_FLOAT_EQ(arm->slerpDrive().positionSpring, 10000.0f);
+      EXPECT_NEAR(DegreesBetween(arm->targetRotation(), engine::Quat(1.0f, 0.0f, 0.0f, 0.0f)), 90.0f, 0.5f);
+    }
     w.scene.destroy(&h->gameObject());
     w.scene.destroy(&item->gameObject());
     w.Seconds(0.1f);
