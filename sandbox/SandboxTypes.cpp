@@ -14,6 +14,7 @@
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/UpdatePostCam.hpp"
+#include "sandbox/WaterPoolController.hpp"
 
 namespace VelmoFramework {
 
@@ -35,6 +36,8 @@ void RegisterComponents() {
   engine::TypeRegistry::add<LookAtCamera>("LookAtCamera");
   engine::TypeRegistry::add<UpdatePostCam>("UpdatePostCam");
   engine::TypeRegistry::add<TestSetConfigurableJointAnchor>("TestSetConfigurableJointAnchor");
+  // The liquid pools (their level so far).
+  engine::TypeRegistry::add<WaterPoolController>("WaterPoolController");
 }
 
 }  // namespace
