@@ -243,9 +243,11 @@ class BaseBodyPartController : public engine::Component,
   // The shared thaw step: the tint and the freeze joint go.
   void UnFreeze() override;
   bool IsFiring() override { return isBurning; }
-  // The shared ignite step: nothing while burning or in liquid; otherwise 10 health lost
-  // and the part thawed.
+  // The shared ignite step: nothing while burning or in liquid; otherwise IgniteStep.
   void StartBurn(BaseBodyPartController* source) override;
+  // What the shared ignite step changes once neither holds: revive routines stopped, 10
+  // health lost, the part thawed.
+  void IgniteStep();
   // A body part does not catch fire this way.
   void StartBurn() override;
   void StopBurn() override {}

@@ -25,7 +25,7 @@ void DestroyObjectOf(engine::Component* piece) {
 
 bool BaseBodyPartController::IsInLiquid() {
   auto* world = scene().system<engine::PhysicsWorld>();
-  if (!world) return false;
+  if (!world || !WaterPoolController::AnyEnabledIn(scene())) return false;
   for (engine::Collider* c : world->overlapSphere(transform().position(), kLiquidRadius, LayermaskConfig::maskWater,
                                                   engine::TriggerPolicy::Collide))
     if (const auto* pool = c->gameObject().getComponent<WaterPoolController>(); pool && pool->GetLevelLiquid() > 0.0f)
@@ -35,6 +35,10 @@ bool BaseBodyPartController::IsInLiquid() {
 
 void BaseBodyPartController::StartBurn(BaseBodyPartController* /*source*/) {
   if (isBurning || IsInLiquid()) return;
+  IgniteStep();
+}
+
+void BaseBodyPartController::IgniteStep() {
   StopAllCorouRevive();
   SetHealth(currentHealth - kBurnCost);
   UnFreeze();

@@ -82,9 +82,9 @@ void BodyPartTomato::SpreadLater(float delay, BaseBodyPartController* source,
 // --- Fire -----------------------------------------------------------------------------
 
 void BodyPartTomato::StartBurn(BaseBodyPartController* source) {
-  if (IsInLiquid()) return;
-  BaseBodyPartController::StartBurn(source);
-  if (isBurning) return;
+  // A burning part changes nothing either way, so its liquid test (a physics query) is skipped.
+  if (isBurning || IsInLiquid()) return;
+  IgniteStep();
   isBurning = true;
   if (engine::GameObject* fire = goFireEffect.get()) fire->setActive(true);
   corouBurn = startRoutine(BurnTexture());

@@ -5,6 +5,10 @@
 // comes with the liquids.
 #include "engine/core/object.hpp"
 
+namespace engine {
+class Scene;
+}
+
 namespace VelmoFramework {
 
 class WaterPoolController : public engine::Component {
@@ -13,6 +17,12 @@ class WaterPoolController : public engine::Component {
 
   // The parent's local y scale; 0 for a pool with no level object above it.
   float GetLevelLiquid() const;
+
+  // An enabled pool is in `scene`: without one, no physics query need look for water.
+  static bool AnyEnabledIn(const engine::Scene& scene);
+
+  void onEnable() override;
+  void onDisable() override;
 };
 
 }  // namespace VelmoFramework

@@ -28,6 +28,7 @@
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/render/particles.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/SceneMgr.hpp"
 #include "humans/BaseBodyPartController.hpp"
@@ -339,7 +340,7 @@ void BM_FireThrough13TomatoMen(benchmark::State& state) {
   Game& g = TheGame();
   engine::log::setConsoleLevel(engine::log::Level::Error);
   double idle = 0, burning = 0;
-  int burnt = 0;
+  int burnt = 0, particles = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<HumanController*> humans = SettledCrowd(g);
@@ -351,6 +352,10 @@ void BM_FireThrough13TomatoMen(benchmark::State& state) {
     });
     state.PauseTiming();
     burnt = CountParts(humans, [](const BaseBodyPartController& p) { return p.isBurning; });
+    particles = 0;
+    for (HumanController* h : humans)
+      for (const engine::ParticleSystem* ps : h->gameObject().getComponentsInChildren<engine::ParticleSystem>())
+        particles += ps->particleCount();
     ClearArena(g);
     state.ResumeTiming();
   }
@@ -359,15 +364,23 @@ void BM_FireThrough13TomatoMen(benchmark::State& state) {
   state.counters["burning_ms_per_frame"] = 1e3 * burning / frames;
   state.counters["extra_ms_per_frame"] = 1e3 * (burning - idle) / frames;
   state.counters["parts_burning_at_end"] = burnt;  // all 182 when the fire went everywhere
+  state.counters["flame_particles_at_end"] = particles;
 }
 BENCHMARK(BM_FireThrough13TomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// Plain steps on either side of the frozen ones (the crowd thawed again), so that a load
+// that changes during the run weighs on both sides alike.
 void BM_Steps13FrozenTomatoMen(benchmark::State& state) {
   constexpr int kSteps = 250;
   Game& g = TheGame();
   engine::log::setConsoleLevel(engine::log::Level::Error);
   double plain = 0, frozen = 0;
   int locks = 0;
+  auto eachPart = [](const std::vector<HumanController*>& humans, auto fn) {
+    for (HumanController* h : humans)
+      for (const auto& p : h->baseBodyParts)
+        if (p) fn(*p);
+  };
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<HumanController*> humans = SettledCrowd(g);
@@ -381,13 +394,18 @@ void BM_Steps13FrozenTomatoMen(benchmark::State& state) {
     state.ResumeTiming();
     frozen += TimedSteps(g, kSteps, [] {});
     state.PauseTiming();
+    eachPart(humans, [](BaseBodyPartController& p) { p.UnFreeze(); });
+    for (int i = 0; i < 60; ++i) g.Step();
+    state.ResumeTiming();
+    plain += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
     ClearArena(g);
     state.ResumeTiming();
   }
   const double steps = double(kSteps) * double(state.iterations());
-  state.counters["plain_steps_per_s"] = steps / plain;
+  state.counters["plain_steps_per_s"] = 2.0 * steps / plain;
   state.counters["frozen_steps_per_s"] = steps / frozen;
-  state.counters["frozen_share_of_plain"] = plain / frozen;
+  state.counters["frozen_share_of_plain"] = 0.5 * plain / frozen;
   state.counters["freeze_joints"] = locks;  // 13 a human: every part but MiddleBody
 }
 BENCHMARK(BM_Steps13FrozenTomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
