@@ -196,34 +196,53 @@ TEST_F(HumanHealth, ARevivedHumanStandsUpAndTurnsAboutItsOwnBody) {
   EXPECT_TRUE(HumanWorld::Standing(h));
 }
 
-// A torn-off limb, however it came about, forbids a revive; a human enabled again has
-// none.
+// A torn-off limb, however it came about, forbids a revive; a freeze joint giving way tears
+// nothing; a human enabled again has no torn limb.
 TEST_F(HumanHealth, AHumanThatLostALimbStaysDead) {
   struct Case {
     const char* name;
     void (*tear)(EffectsWorld&, HumanController*);
+    bool torn;
   };
   const Case cases[] = {
       {"the engine breaks the joint",
        [](EffectsWorld& w, HumanController* h) {
          EffectsWorld::Part(h, "HandLeft")->SetHealth(0.0f);
          w.Seconds(1.0f);
-       }},
+       },
+       true},
       {"a saved map restores it broken",
        [](EffectsWorld&, HumanController* h) {
          EXPECT_EQ(EffectsWorld::Part(h, "HandLeft")->RestoreParas({"True", "40", "False", "False", "0"}), "");
-       }},
+       },
+       true},
+      {"the resume check finds it pulled away",
+       [](EffectsWorld& w, HumanController* h) {
+         w.Pause(true);
+         engine::Transform& hand = HumanWorld::PartObject(h, "HandLeft")->transform();
+         hand.setPosition(hand.position() + Vec3(0.3f, -0.3f, 0.0f));
+         w.w().root->gameEvents->onResumeGame.raise();
+       },
+       true},
+      {"only the freeze joint gives way",
+       [](EffectsWorld& w, HumanController* h) {
+         BodyPartTomato* hand = EffectsWorld::Part(h, "HandLeft");
+         hand->Freeze();
+         w.Seconds(0.02f);
+         hand->onJointBreak(1.0f, hand->configJointFreeze.get());
+       },
+       false},
   };
-  float x = -8.0f;
+  float x = -10.0f;
   for (const Case& c : cases) {
     EffectsHuman* h = e.Standing(x += 4.0f);
     ASSERT_FALSE(h->isBreakedPart);
     c.tear(e, h);
-    EXPECT_TRUE(h->isBreakedPart) << c.name;
+    EXPECT_EQ(h->isBreakedPart, c.torn) << c.name;
     e.Part(h, "Head")->InjectDead(Vec3(0.0f));
     e.Part(h, "UpperBody")->InjectRevive(Vec3(0.0f));
-    EXPECT_TRUE(h->IsDied()) << c.name;
-    EXPECT_TRUE(AllForces(h, false)) << c.name;
+    EXPECT_EQ(h->IsDied(), c.torn) << c.name;
+    EXPECT_TRUE(AllForces(h, !c.torn)) << c.name;
     h->gameObject().setActive(false);
     h->gameObject().setActive(true);
     EXPECT_FALSE(h->isBreakedPart) << c.name;
