@@ -123,11 +123,21 @@ class HumanController : public engine::Component,
   TeamLivingType GetTeamType() final { return currentTeam; }
   void EndDrag() override;
   void SetInitLayer(int layer) final { initLayer = layer; }
-  engine::Vec3 GetRandomPosBody() override { return transform().position(); }
-  void LostControll(float /*timeDelayDead*/) override {}
-  void Dead() override {}
-  std::optional<std::vector<std::string>> GetParasObject() override { return std::nullopt; }
-  void SetParasObject(const std::vector<std::string>& /*paras*/, const ModelObjectData& /*dataObject*/) override {}
+  // A point on the segment from the head's body to the lower body; the root's position
+  // when either is missing.
+  engine::Vec3 GetRandomPosBody() override;
+  // Once: the attack stops, the limbs flail, and Dead follows after `timeDelayDead` seconds
+  // of game time; a second call leaves the first deadline standing.
+  void LostControll(float timeDelayDead) override;
+  // Once: the human goes limp (every constant force off, timers killed, the root body and
+  // its tie gone, the flag hidden); an item kept active while attacking is let go.
+  void Dead() override;
+  // [isHoldWeapon, the held item's name or "", isDied].
+  std::optional<std::vector<std::string>> GetParasObject() override;
+  // Checks the three values first and applies nothing when one is malformed; a hold whose
+  // item is not in the arena, or has no body or no item interface, is skipped. Each problem
+  // is one warning naming the human; never throws.
+  void SetParasObject(const std::vector<std::string>& paras, const ModelObjectData& dataObject) override;
   void ApplyMobData(const DataMobFile& /*dataMob*/) override {}
 
   // --- Own virtual operations, in slot order (empty ones come with later work) ----------
@@ -139,7 +149,7 @@ class HumanController : public engine::Component,
   virtual void OnFirstFrame();
   virtual void ResetPara();
   virtual void BeginDrag();
-  virtual void DespawnThis() {}
+  virtual void DespawnThis();
   void OnJoystickHold(const engine::Vec2& /*direction*/, float /*magnitude*/) override {}
   virtual void FlipAllPart(bool /*isRight*/) {}
   virtual void StopAnimWalk() {}
@@ -174,9 +184,12 @@ class HumanController : public engine::Component,
   virtual void AutoAttack(bool /*isActive*/) {}
   virtual void TurnToFollowTarget();
   virtual void InjectZombieLiquid() {}
-  virtual void StartRevive() {}
-  virtual void StopRevive() {}
-  virtual void StopErode() {}
+  // The balance comes back: every part's constant force enabled and zeroed, the root body
+  // and its tie rebuilt at MiddleBody when Dead took them, the timers restarted, every part
+  // thawed. The health and the hidden flag stay as they are.
+  virtual void StartRevive();
+  virtual void StopRevive();
+  virtual void StopErode();
   virtual void StartAimTarget();
   virtual void StopAimTarget();
   virtual void AimTarget(const engine::Vec3& posTarget);
@@ -194,6 +207,16 @@ class HumanController : public engine::Component,
   // Stores the value and scales the head and foot targets by the health ratio.
   float Health() const { return currentHealth; }
   void SetHealth(float value);
+  // The share of maxHealth below which a human of this material dies; 0: never by health.
+  static float DeathShare(MaterialType material);
+  // The health is strictly below the material's death share (never without a maxHealth).
+  bool BelowDeathShare() const;
+  // The transform of the part under `key`, or null with a warning when the human lacks it.
+  engine::Transform* GetPart(const BodyPartKey& key) const;
+  // The part's object, or null when the human has no such part.
+  engine::GameObject* GetBodyPart(BodyType bodyType, bool isRight) const;
+  // `rb` is the body of the human's left part of that type.
+  bool CheckBodyPartIsLeft(BodyType bodyType, const engine::RigidBody* rb) const;
   float GetTotalMassCharacter() const;
   float GetTotalMassLeg(bool side) const;
   float GetTotalMassHand(bool side) const;
@@ -237,6 +260,9 @@ class HumanController : public engine::Component,
   void UpdateForceHead();
   engine::RigidBody* RootBody() const;
   engine::ConstantForce* Force(const BodyPartKey& key) const;
+  // The root's collider-less body and its tie to MiddleBody as the template has them, with
+  // the root moved to MiddleBody first and every part left where it is.
+  void RebuildRootBody();
 
  private:
   float tableMass_ = 0.0f;

@@ -1,7 +1,8 @@
 // The humans' costs inside the running game (headless, Map1, the sandbox's fixture items as
 // the item table with the game's own TomatoMan): physics steps of Map1 with 13 standing
 // TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; and
-// spawning one TomatoMan through the registry and destroying it.
+// spawning one TomatoMan through the registry and destroying it; frames while fire runs
+// through the crowd, and steps of the crowd frozen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,8 +28,10 @@
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/render/particles.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "humans/BaseBodyPartController.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -301,6 +304,111 @@ void BM_SpawnTomatoMan(benchmark::State& state) { SpawnOrDestroy(state, true); }
 void BM_DestroyTomatoMan(benchmark::State& state) { SpawnOrDestroy(state, false); }
 BENCHMARK(BM_SpawnTomatoMan)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9);
 BENCHMARK(BM_DestroyTomatoMan)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9);
+
+// Fire and ice through the crowd: whole frames (one step each) of the settled arena idle,
+// then while fire set to every human's right upper arm at once runs through all 13 (60
+// frames: the longest chain of links, arm to foot, takes 1.2 s); and steps of the 13 standing
+// unfrozen, then fully frozen (a second, locked joint on every jointed part).
+std::vector<HumanController*> SettledCrowd(Game& g) {
+  const std::vector<HumanController*> humans = FillArena(g);
+  for (int i = 0; i < 250; ++i) g.Step();  // up, turned and at rest
+  return humans;
+}
+void ClearArena(Game& g) {
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+// Seconds that `n` steps take, after `before` (untimed work of the same turn) runs.
+template <class F>
+double TimedSteps(Game& g, int n, F before) {
+  const auto t0 = std::chrono::steady_clock::now();
+  before();
+  for (int i = 0; i < n; ++i) g.Step();
+  return Seconds(t0);
+}
+// The crowd's parts for which `count` holds.
+template <class F>
+int CountParts(const std::vector<HumanController*>& humans, F count) {
+  int n = 0;
+  for (HumanController* h : humans)
+    for (const auto& p : h->baseBodyParts) n += p && count(*p);
+  return n;
+}
+
+void BM_FireThrough13TomatoMen(benchmark::State& state) {
+  constexpr int kFrames = 60;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double idle = 0, burning = 0;
+  int burnt = 0, particles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = SettledCrowd(g);
+    state.ResumeTiming();
+    idle += TimedSteps(g, kFrames, [] {});
+    burning += TimedSteps(g, kFrames, [&] {
+      for (HumanController* h : humans)
+        if (BaseBodyPartController* arm = h->Part({BodyType::Arm, true})) arm->StartBurn(nullptr);
+    });
+    state.PauseTiming();
+    burnt = CountParts(humans, [](const BaseBodyPartController& p) { return p.isBurning; });
+    particles = 0;
+    for (HumanController* h : humans)
+      for (const engine::ParticleSystem* ps : h->gameObject().getComponentsInChildren<engine::ParticleSystem>())
+        particles += ps->particleCount();
+    ClearArena(g);
+    state.ResumeTiming();
+  }
+  const double frames = double(kFrames) * double(state.iterations());
+  state.counters["idle_ms_per_frame"] = 1e3 * idle / frames;
+  state.counters["burning_ms_per_frame"] = 1e3 * burning / frames;
+  state.counters["extra_ms_per_frame"] = 1e3 * (burning - idle) / frames;
+  state.counters["parts_burning_at_end"] = burnt;  // all 182 when the fire went everywhere
+  state.counters["flame_particles_at_end"] = particles;
+}
+BENCHMARK(BM_FireThrough13TomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Plain steps on either side of the frozen ones (the crowd thawed again), so that a load
+// that changes during the run weighs on both sides alike.
+void BM_Steps13FrozenTomatoMen(benchmark::State& state) {
+  constexpr int kSteps = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double plain = 0, frozen = 0;
+  int locks = 0;
+  auto eachPart = [](const std::vector<HumanController*>& humans, auto fn) {
+    for (HumanController* h : humans)
+      for (const auto& p : h->baseBodyParts)
+        if (p) fn(*p);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = SettledCrowd(g);
+    state.ResumeTiming();
+    plain += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
+    for (HumanController* h : humans)
+      if (BaseBodyPartController* hand = h->Part({BodyType::Hand, true})) hand->Freeze(nullptr);
+    for (int i = 0; i < 60; ++i) g.Step();  // the ice reaches every part within 0.6 s
+    locks = CountParts(humans, [](const BaseBodyPartController& p) { return bool(p.configJointFreeze); });
+    state.ResumeTiming();
+    frozen += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
+    eachPart(humans, [](BaseBodyPartController& p) { p.UnFreeze(); });
+    for (int i = 0; i < 60; ++i) g.Step();
+    state.ResumeTiming();
+    plain += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
+    ClearArena(g);
+    state.ResumeTiming();
+  }
+  const double steps = double(kSteps) * double(state.iterations());
+  state.counters["plain_steps_per_s"] = 2.0 * steps / plain;
+  state.counters["frozen_steps_per_s"] = steps / frozen;
+  state.counters["frozen_share_of_plain"] = 0.5 * plain / frozen;
+  state.counters["freeze_joints"] = locks;  // 13 a human: every part but MiddleBody
+}
+BENCHMARK(BM_Steps13FrozenTomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 
