@@ -43,7 +43,11 @@ class EffectsHuman : public HumanController {
   void AutoAttack(bool isActive) override { calls.push_back(isActive ? "AutoAttack on" : "AutoAttack off"); }
   void StopAutoAttack() override { calls.push_back("StopAutoAttack"); }
   void AnimWalkTween() override { calls.push_back("AnimWalkTween"); }
-  void HoldWeapon(engine::GameObject* weapon) override { held.push_back(weapon ? weapon->name() : "(none)"); }
+  void HoldWeapon(engine::GameObject* weapon) override {
+    held.push_back(weapon ? weapon->name() : "(none)");
+    if (holdForReal) HumanController::HoldWeapon(weapon);
+  }
+  bool holdForReal = false;  // also take the item into the hand
   int Count(const std::string& call) const {
     int n = 0;
     for (const std::string& c : calls) n += c == call;

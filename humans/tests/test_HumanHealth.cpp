@@ -288,6 +288,22 @@ TEST_F(HumanHealth, SavedStateRestoresTheHoldAndDeathAndSkipsWhatItCannotUse) {
   }
 }
 
+// The restore goes through the real hold: the gun is back in the right hand, on its joint.
+TEST_F(HumanHealth, SavedStatePutsTheGunBackInTheHand) {
+  engine::GameObject* gun = e.Place(kRecordingGun, Vec3(6.0f, 0.0f, 0.0f));
+  e.gameplay->AddObjectToList(gun);
+  EffectsHuman* h = e.Standing();
+  h->holdForReal = true;
+  h->SetParasObject({"True", "Gun", "False"}, ModelObjectData{});
+  EXPECT_TRUE(h->isHoldWeapon);
+  EXPECT_EQ(h->holdingWeapon.get(), gun);
+  ASSERT_EQ(h->jointConnectWeapons.size(), 1u);
+  const engine::Joint* grip = h->jointConnectWeapons[0].get();
+  ASSERT_NE(grip, nullptr);
+  EXPECT_EQ(grip->connectedBody(), HumanWorld::PartObject(h, "HandRight")->getComponent<engine::RigidBody>());
+  EXPECT_FALSE(h->IsDied());
+}
+
 TEST_F(HumanHealth, SavedStateNamesTheHeldItemAndTheDeath) {
   EffectsHuman* h = e.Spawn();
   EXPECT_EQ(*h->GetParasObject(), (Paras{"False", "", "False"}));
