@@ -109,14 +109,11 @@ TEST_F(HumanHealth, ADeadHandKeepsItsGunAndLetsGoOfAnItemKeptActiveWhileAttackin
     engine::GameObject* hand = HumanWorld::PartObject(h, "HandRight");
     engine::GameObject* item = e.Place(c.item, hand->transform().position());
     ASSERT_NE(item, nullptr) << c.item;
-    engine::Ref<engine::FixedJoint> grip;
-    if (c.jointed) {
-      auto* joint = item->addComponent<engine::FixedJoint>();
-      joint->setConnectedBody(hand->getComponent<engine::RigidBody>());
-      grip = engine::Ref<engine::FixedJoint>(joint);
-    }
-    h->holdingWeapon = engine::Ref<engine::GameObject>(item);
-    h->isHoldWeapon = true;
+    h->holdForReal = true;
+    h->HoldWeapon(item);
+    ASSERT_TRUE(h->isHoldWeapon) << c.item;
+    ASSERT_EQ(h->jointConnectWeapons.size(), c.jointed ? 1u : 0u) << c.item;
+    engine::Ref<engine::Joint> grip = c.jointed ? h->jointConnectWeapons[0] : engine::Ref<engine::Joint>();
     h->Dead();
     e.Seconds(1.0f);
     auto* recording = item->getComponent<RecordingItem>();
