@@ -1,7 +1,8 @@
 // The humans' costs inside the running game (headless, Map1, the sandbox's fixture items as
 // the item table with the game's own TomatoMan): physics steps of Map1 with 13 standing
-// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; and
-// spawning one TomatoMan through the registry and destroying it.
+// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; the same
+// crowd fighting in three teams against it idle, and one re-targeting; and spawning one
+// TomatoMan through the registry and destroying it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "engine/physics/rigid_body.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "humans/BaseBodyPartController.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -271,6 +273,89 @@ void BM_Map1SettledStep(benchmark::State& state) {
   g.run->scene().flushDestroyed();
 }
 BENCHMARK(BM_Map1SettledStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The 13 TomatoMen of FillArena in three teams (Red, Green, Yellow in turn), each handed a
+// fixture pistol placed above its head and put on auto-attack through its head, as the action
+// menu does; the number that took the pistol in hand.
+int ArmAndAttack(Game& g, const std::vector<HumanController*>& humans) {
+  const TeamLivingType teams[] = {TeamLivingType::Red, TeamLivingType::Green, TeamLivingType::Yellow};
+  int armed = 0;
+  for (size_t i = 0; i < humans.size(); ++i) {
+    HumanController* h = humans[i];
+    h->ChangeTeam(teams[i % 3]);
+    // As a saved record: a tap drop would meet the per-item limit.
+    const Vec3 at = h->transform().position() + Vec3(0.0f, 1.5f, 0.0f);
+    if (GameObject* pistol =
+            g.mgr->SpawnItemAtPos(ModelObjectData{"Pistol", "Pistol", at, Vec3(0.0f), Vec3(0.5f, 0.25f, 0.25f)}))
+      h->HoldWeapon(pistol);
+    armed += h->isHoldWeapon;
+    if (BaseBodyPartController* head = h->Part({BodyType::Head, true})) head->AutoAttack(true);
+  }
+  return armed;
+}
+
+// Physics steps per second of Map1 with the 13 TomatoMen and 200 props standing idle, and the
+// same with the crowd fighting in three teams (ArmAndAttack): each side settled for 5 s, then
+// 1,000 steps; the sides take turns within each repetition so a noisy machine slows both
+// alike. The ratio is fighting over idle (steps per second); the target is 0.85 or more.
+void BM_Map1FightingVsIdle(benchmark::State& state) {
+  constexpr int kSteps = 1000;
+  constexpr int kSettle = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double idle = 0, fighting = 0;
+  int armed = 0, attacking = 0;
+  auto timed = [&](bool fight) {
+    const std::vector<HumanController*> humans = FillArena(g);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    if (fight) armed = ArmAndAttack(g, humans);
+    for (int i = 0; i < kSettle; ++i) g.Step();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) g.Step();
+    const double t = Seconds(t0);
+    if (fight) {
+      attacking = 0;
+      for (HumanController* h : humans) attacking += h->corouAutoAttack.running();
+    }
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+    return t;
+  };
+  for (auto _ : state) {
+    const bool fightFirst = state.iterations() % 2 == 1;
+    if (fightFirst) fighting += timed(true);
+    idle += timed(false);
+    if (!fightFirst) fighting += timed(true);
+  }
+  const double n = double(state.iterations());
+  state.counters["idle_steps_per_s"] = double(kSteps) * n / idle;
+  state.counters["fighting_steps_per_s"] = double(kSteps) * n / fighting;
+  state.counters["fighting_over_idle"] = idle / fighting;
+  state.counters["armed"] = armed;
+  state.counters["attacking"] = attacking;
+}
+BENCHMARK(BM_Map1FightingVsIdle)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+// One re-targeting of a fighter in that crowd: the registry's team query it makes (the
+// living, not itself, not its team, within its attack radius).
+void BM_Retarget(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  const std::vector<HumanController*> humans = FillArena(g);
+  ArmAndAttack(g, humans);
+  for (int i = 0; i < 50; ++i) g.Step();
+  HumanController* h = humans[kHumans / 2];
+  engine::Transform* found = nullptr;
+  for (auto _ : state) {
+    found =
+        g.mgr->FindNearestLiveObject(&h->transform(), h->currentRadiusAttack, &h->gameObject(), h->currentTeam, true);
+    benchmark::DoNotOptimize(found);
+  }
+  if (!found) state.SkipWithError("no target in range");
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_Retarget)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The registry's spawn of one TomatoMan (instantiate, BuildBody, ignore pairs, registration)
 // into Map1, and its removal (unregistering, the destroy and the end-of-frame teardown).
