@@ -83,6 +83,24 @@ TEST_F(HumanFight, ARedHumanDraggedAndReleasedIsStillOnTeamRed) {
   EXPECT_EQ(h->GetTeamType(), TeamLivingType::Red);
 }
 
+// A Red human turned round by the action menu's flip: once it faces the other side its flag
+// still stands upright above its head, facing the camera.
+TEST_F(HumanFight, ARedHumansFlagFacesTheCameraAfterAFlip) {
+  HumanController* h = StandingHuman(0.0f);
+  ASSERT_NE(h, nullptr);
+  Seconds(2.5f);
+  Head(h)->SetHumanTeam(TeamLivingType::Red);
+  ASSERT_TRUE(h->isRightSide);
+  Head(h)->Flip();
+  Seconds(2.5f);
+  EXPECT_FALSE(h->isRightSide);
+  EXPECT_NEAR(UltilsFuntion::WrapAngle(h->transform().localEulerAngles().y), 90.0f, 5.0f);
+  const engine::Quat r = h->teamFlag->transform().rotation();
+  EXPECT_NEAR(std::fabs((r * Vec3(0, 0, 1)).z), 1.0f, 0.01f);
+  EXPECT_NEAR((r * Vec3(0, 1, 0)).y, 1.0f, 0.01f);
+  EXPECT_GT(h->teamFlag->transform().position().y, PartObject(h, "Head")->transform().position().y + 0.2f);
+}
+
 // Team changes, deletions and undos of teamed humans: each deleted or undone human gives back
 // the layer the registry handed it, never its team's; the pool never holds a team layer or a
 // layer twice; at the end all 13 are free.
