@@ -15,8 +15,10 @@
 // Every timer is owned by the human, so none outlives it.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/core/event.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
@@ -156,12 +158,16 @@ class HumanController : public engine::Component,
   virtual void StopUpdateContanceForce();
   virtual void ResetConstanceForce(engine::ConstantForce* constantForce);
   virtual void Jump() {}
-  virtual bool PickAccessoryNearest(float /*radius*/) { return false; }
-  virtual void ApplyAccessories(engine::GameObject* /*accessory*/, engine::GameObject* /*bodyPart*/) {}
-  virtual bool PickWeaponNearest(float /*radius*/) { return false; }
-  virtual bool IsHoldingWeapon() { return false; }
-  virtual void HoldWeapon(engine::GameObject* /*weapon*/) {}
-  virtual void DropWeapon() {}
+  virtual bool PickAccessoryNearest(float radius);
+  virtual bool ApplyAccessories(engine::GameObject* accessory, engine::GameObject* bodyPart,
+                                const engine::Vec3& offsetLocalPos);
+  // True when an item was taken into the hand.
+  virtual bool PickWeaponNearest(float radius);
+  virtual bool IsHoldingWeapon();
+  // A null object, one that is not an item or one without a body is refused with a warning
+  // and leaves the hand free.
+  virtual void HoldWeapon(engine::GameObject* weapon);
+  virtual void DropWeapon();
   virtual void DisableAllJoint();
   virtual void EnableAllJoint();
   virtual void StopAutoAttack();
@@ -171,15 +177,16 @@ class HumanController : public engine::Component,
   virtual void StartRevive() {}
   virtual void StopRevive() {}
   virtual void StopErode() {}
-  virtual void StartAimTarget() {}
-  virtual void StopAimTarget() {}
-  virtual void AimTarget() {}
+  virtual void StartAimTarget();
+  virtual void StopAimTarget();
+  virtual void AimTarget(const engine::Vec3& posTarget);
   // Gravity of every part and of the root body.
   virtual void TurnOffGravityAllPart();
   virtual void TurnOnGravityAllPart();
   virtual void TakeDamage(float /*damage*/) {}
-  virtual void CheckActiveParachute() {}
-  virtual void DirectActive() {}
+  virtual void CheckActiveParachute();
+  // The new Active status of the first part; false for a dead human.
+  virtual bool DirectActive();
 
   // --- Non-virtual operations -----------------------------------------------------------
   bool IsOnGround() const { return _isOnGround; }
@@ -203,6 +210,11 @@ class HumanController : public engine::Component,
   // the arena's plane again (engine::freeze bits 88) once let go.
   void HoldObject();
   void DropObject();
+  // A held item's destroyed callback: the hand lets go as on a drop.
+  void OnDestroyHoldWeapon(engine::GameObject* goWeapon);
+  // HoldWeapon on the registered object of that name (GameplayMgr::GetObjectInMap), as a
+  // saved map restores a held item; a name that names nothing is refused with a warning.
+  void HoldWeaponInMap(std::string_view objName);
   // The whole human to a uniform scale, growing or shrinking from its soles: the root sits at
   // the hips, so scaling about it alone would push the feet into the ground.
   void ScaleFromSoles(float scale);
@@ -230,6 +242,9 @@ class HumanController : public engine::Component,
 
  private:
   float tableMass_ = 0.0f;
+  // The held item whose destroyed callback is subscribed, and the subscription.
+  engine::Ref<engine::GameObject> heldSubscribed_;
+  engine::EventToken heldSubscription_;
 };
 
 }  // namespace VelmoFramework
