@@ -14,6 +14,7 @@
 #include "framework/UltilsFuntion.hpp"
 #include "humans/BaseBodyPartController.hpp"
 #include "humans/HumanController.hpp"
+#include "humans/tests/HeldItemFixtures.hpp"
 #include "tests/arena_fixture.hpp"
 
 namespace VelmoFramework::testing {
@@ -25,6 +26,10 @@ using engine::Vec3;
 
 class HumanFight : public HumanArena {
  public:
+  void SetUp() override {
+    RegisterHeldItemFixtures();
+    HumanArena::SetUp();
+  }
   // A TomatoMan dropped to stand on the floor at x, facing +x as the registry places it.
   HumanController* StandingHuman(float x) { return DropHuman(Vec3(x, floorY + 1.6f, 0.0f)); }
   static BaseBodyPartController* Head(HumanController* h) { return h->Part({BodyType::Head, true}); }
@@ -186,9 +191,11 @@ TEST_F(HumanFight, AHumanHoldingAFirearmStopsWithinSevenOfItsTarget) {
   HumanController* enemy = StandingHuman(3.0f);
   ASSERT_TRUE(gunner && enemy);
   Seconds(2.5f);
-  GameObject* pistol = Place(ObjectID::Pistol, Vec3(-8.0f, floorY + 1.0f, 0.0f));
-  ASSERT_NE(pistol, nullptr);
-  gunner->HoldWeapon(pistol);
+  GameObject* gun = engine::TemplateLibrary::of(run->scene())
+                        .instantiate(held::kGun, Vec3(-8.0f, floorY + 1.0f, 0.0f), engine::identityQuat());
+  ASSERT_NE(gun, nullptr);
+  mgr->AddObjectToList(gun);
+  gunner->HoldWeapon(gun);
   ASSERT_TRUE(gunner->isHoldWeapon);
   const float from = RootDistance(gunner, enemy);
   ASSERT_GT(from, 8.0f);

@@ -22,6 +22,7 @@
 #endif
 
 #include "bench/physics/raw_bullet.hpp"
+#include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/collider.hpp"
@@ -33,6 +34,7 @@
 #include "humans/BaseBodyPartController.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
+#include "humans/tests/HeldItemFixtures.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -53,6 +55,7 @@ constexpr float kDt = 0.02f;
 struct Game {
   Game() {
     testing::RegisterSandboxFixtures();
+    testing::RegisterHeldItemFixtures();
     if (!testing::UseGameTomatoMan(assets.root())) engine::log::error("no TomatoMan row in the game's item table");
     run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
     run->StartToHome();
@@ -274,20 +277,21 @@ void BM_Map1SettledStep(benchmark::State& state) {
 }
 BENCHMARK(BM_Map1SettledStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The 13 TomatoMen of FillArena in three teams (Red, Green, Yellow in turn), each handed a
-// fixture pistol placed above its head and put on auto-attack through its head, as the action
-// menu does; the number that took the pistol in hand.
+// The 13 TomatoMen of FillArena in three teams (Red, Green, Yellow in turn), each given the
+// humans' fixture firearm (assets/Tests/Humans/gun) in hand and put on auto-attack through its
+// head, as the action menu does; the number that hold it.
 int ArmAndAttack(Game& g, const std::vector<HumanController*>& humans) {
   const TeamLivingType teams[] = {TeamLivingType::Red, TeamLivingType::Green, TeamLivingType::Yellow};
   int armed = 0;
   for (size_t i = 0; i < humans.size(); ++i) {
     HumanController* h = humans[i];
     h->ChangeTeam(teams[i % 3]);
-    // As a saved record: a tap drop would meet the per-item limit.
-    const Vec3 at = h->transform().position() + Vec3(0.0f, 1.5f, 0.0f);
-    if (GameObject* pistol =
-            g.mgr->SpawnItemAtPos(ModelObjectData{"Pistol", "Pistol", at, Vec3(0.0f), Vec3(0.5f, 0.25f, 0.25f)}))
-      h->HoldWeapon(pistol);
+    // Placed and registered as a tool places an item: a tap drop would meet the per-item limit.
+    GameObject* gun = engine::TemplateLibrary::of(g.run->scene())
+                          .instantiate(testing::held::kGun, h->transform().position(), engine::identityQuat());
+    if (!gun) continue;
+    g.mgr->AddObjectToList(gun);
+    h->HoldWeapon(gun);
     armed += h->isHoldWeapon;
     if (BaseBodyPartController* head = h->Part({BodyType::Head, true})) head->AutoAttack(true);
   }
