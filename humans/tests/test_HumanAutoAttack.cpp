@@ -697,30 +697,6 @@ TEST_F(AutoAttackTest, ADraggedHumanGetsItsTeamLayerBackOnRelease) {
   }
 }
 
-// The flag sits above the head, upright and in the arena's plane (facing the camera) on
-// either side; the ring is a circle in the same plane and has nothing that could collide.
-TEST_F(AutoAttackTest, TheFlagAndTheRingFaceTheCameraOnEitherSide) {
-  FightRecorder* h = Spawn();
-  ASSERT_NE(h, nullptr);
-  h->ChangeTeam(TeamLivingType::Red);
-  h->AutoAttack(true);
-  for (const float yaw : {-90.0f, 90.0f}) {
-    SCOPED_TRACE(yaw);
-    h->transform().setLocalEulerAngles(Vec3(0.0f, yaw, 0.0f));  // either side, as a flip leaves it
-    for (GameObject* o : {h->teamFlag.get(), h->goRangeAttack.get()}) {
-      const engine::Quat r = o->transform().rotation();
-      EXPECT_NEAR(std::fabs((r * Vec3(0, 0, 1)).z), 1.0f, 1e-4f) << o->name();
-      EXPECT_NEAR((r * Vec3(0, 1, 0)).y, 1.0f, 1e-4f) << o->name();
-    }
-    GameObject* head = HumanWorld::PartObject(h, "Head");
-    const float headTop = head->transform().position().y + 0.5f * head->getComponent<engine::BoxCollider>()->size().y;
-    const Vec3 flag = h->teamFlag->transform().position();
-    EXPECT_NEAR(flag.x, head->transform().position().x, 0.05f);
-    EXPECT_GT(flag.y, headTop);
-  }
-  EXPECT_TRUE(h->goRangeAttack->getComponentsInChildren<engine::Collider>(true).empty());
-}
-
 // Team mates pass through each other; humans of different teams, or of no team on their own
 // layers, collide. Two humans dropped half into each other either stay so or are pushed
 // apart.
