@@ -8,7 +8,10 @@
 
 namespace VelmoFramework {
 
-// Any accessory while it is worn: the wearer switches it with its own attack and aim.
+// Any accessory while it is worn (it is put on through IAccessoryObject's
+// ApplyAccessoryToHuman): the wearer switches it with its own attack and aim. A class
+// implements one kind only (this, IWornJetpack or IWornParachute), or a lookup of
+// IWornAccessory would be ambiguous and find nothing.
 class IWornAccessory {
  public:
   virtual ~IWornAccessory() = default;
