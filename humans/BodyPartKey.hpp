@@ -39,6 +39,20 @@ inline constexpr HumanPartName kHumanParts[] = {
     {"FootLeft", {BodyType::Foot, false}},
 };
 
+// The keys by the parts' names.
+namespace parts {
+inline constexpr BodyPartKey Head{BodyType::Head, true};
+inline constexpr BodyPartKey UpperBody{BodyType::UpperBody, true};
+inline constexpr BodyPartKey MiddleBody{BodyType::MiddleBody, true};
+inline constexpr BodyPartKey LowerBody{BodyType::LowerBody, true};
+inline constexpr BodyPartKey ArmRight{BodyType::Arm, true};
+inline constexpr BodyPartKey HandRight{BodyType::Hand, true};
+inline constexpr BodyPartKey ArmLeft{BodyType::Arm, false};
+inline constexpr BodyPartKey HandLeft{BodyType::Hand, false};
+inline constexpr BodyPartKey UpperLegRight{BodyType::UpperLeg, true};
+inline constexpr BodyPartKey UpperLegLeft{BodyType::UpperLeg, false};
+}  // namespace parts
+
 // Insertion-ordered map; a handful of entries, so lookups are linear.
 template <class K, class V>
 class OrderedMap {

@@ -144,20 +144,20 @@ class HumanController : public engine::Component,
   virtual void FlipAllPart(bool /*isRight*/) {}
   virtual void StopAnimWalk() {}
   virtual void RunAnimWalk() {}
-  virtual void RunAnimSit() {}
-  virtual void RunAnimCrawl() {}
+  virtual void RunAnimSit();
+  virtual void RunAnimCrawl();
   virtual void CalculateDirection();
   virtual void AnimWalkTween() {}
   virtual void OnChangeLegWalk() {}
-  virtual void AnimHandAttackTween() {}
-  virtual void AnimHandHoldGunAttackTween() {}
-  virtual void AnimCrawlTween() {}
-  virtual void ResetHandAnim() {}
+  virtual void AnimHandAttackTween();
+  virtual void AnimHandHoldGunAttackTween();
+  virtual void AnimCrawlTween();
+  virtual void ResetHandAnim();
   virtual void CleanAnim() {}
   virtual void StartUpdateConstanceForce();
   virtual void StopUpdateContanceForce();
   virtual void ResetConstanceForce(engine::ConstantForce* constantForce);
-  virtual void Jump() {}
+  virtual void Jump();
   virtual bool PickAccessoryNearest(float radius);
   virtual bool ApplyAccessories(engine::GameObject* accessory, engine::GameObject* bodyPart,
                                 const engine::Vec3& offsetLocalPos);
@@ -197,6 +197,9 @@ class HumanController : public engine::Component,
   float GetTotalMassCharacter() const;
   float GetTotalMassLeg(bool side) const;
   float GetTotalMassHand(bool side) const;
+  // The table's arm and hand of the character plus the held item's mass: what a punching arm
+  // carries.
+  float GetTotalMassHandHoldWeapon();
   void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}
   void HideRangeAttack();
   // Virtual so that the call can be seen.
