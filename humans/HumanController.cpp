@@ -228,7 +228,7 @@ void HumanController::BeginDrag() {
 }
 
 void HumanController::EndDrag() {
-  TransformExtension::ChangeLayerChilds(transform(), initLayer);
+  ApplyTeamLayer();  // a team keeps its layer after a drag
   EnableAllJoint();
   if (engine::ConstantForce* head = Force({BodyType::Head, true}))
     head->setForce(engine::Vec3(0.0f, dictDefaultForceParts.get(BodyType::Head), 0.0f));

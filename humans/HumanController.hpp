@@ -180,8 +180,8 @@ class HumanController : public engine::Component,
   virtual void DropWeapon();
   virtual void DisableAllJoint();
   virtual void EnableAllJoint();
-  virtual void StopAutoAttack() {}
-  virtual void AutoAttack(bool /*isActive*/) {}
+  virtual void StopAutoAttack();
+  virtual void AutoAttack(bool isActive);
   virtual void TurnToFollowTarget();
   virtual void InjectZombieLiquid() {}
   // The balance comes back: every part's constant force enabled and zeroed, the root body
@@ -225,8 +225,13 @@ class HumanController : public engine::Component,
   float GetTotalMassHandHoldWeapon();
   void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}
   void HideRangeAttack();
-  // Filled by the teams' work; virtual so that the call can be seen.
-  virtual void ChangeTeam(TeamLivingType /*teamType*/) {}
+  // Virtual so that the call can be seen.
+  virtual void ChangeTeam(TeamLivingType teamType);
+  // The layer of currentTeam (initLayer for None) on the root's tree and the held item's.
+  void ApplyTeamLayer();
+  // The auto-attack routine: its first run in the calling frame, then one after every
+  // physics step (HumanAutoAttack.cpp).
+  engine::Routine ieAutoAttack();
   // The player's finger on one of the parts: the root turns freely while held and is held in
   // the arena's plane again (engine::freeze bits 88) once let go.
   void HoldObject();

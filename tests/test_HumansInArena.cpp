@@ -27,22 +27,8 @@ using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr int kFramesPerSecond = 16;  // the fixture's frames are 1/16 s
-
-class HumansInArena : public TouchArena {
+class HumansInArena : public HumanArena {
  public:
-  void SetUp() override {
-    ASSERT_TRUE(UseGameTomatoMan(assets.root()));
-    TouchArena::SetUp();
-  }
-
-  HumanController* DropHuman(const Vec3& at) {
-    GameObject* o = Drop(ObjectID::TomatoMan, at);
-    return o ? o->getComponent<HumanController>() : nullptr;
-  }
-  void Seconds(float s) { run->Frames(int(std::lround(s * kFramesPerSecond))); }
-
-  static GameObject* PartObject(HumanController* h, const char* name) { return h->gameObject().findChild(name); }
   static float Y(HumanController* h, const char* part) { return PartObject(h, part)->transform().position().y; }
   // Upright: the head well above the hips and the hips above the feet.
   static bool Standing(HumanController* h) {

@@ -1,8 +1,9 @@
 // The humans' costs inside the running game (headless, Map1, the sandbox's fixture items as
 // the item table with the game's own TomatoMan): physics steps of Map1 with 13 standing
-// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; and
-// spawning one TomatoMan through the registry and destroying it; frames while fire runs
-// through the crowd, and steps of the crowd frozen.
+// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; the same
+// crowd fighting in three teams against it idle, and one re-targeting; spawning one TomatoMan
+// through the registry and destroying it; frames while fire runs through the crowd, and steps
+// of the crowd frozen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #endif
 
 #include "bench/physics/raw_bullet.hpp"
+#include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/collider.hpp"
@@ -34,6 +36,7 @@
 #include "humans/BaseBodyPartController.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
+#include "humans/tests/HeldItemFixtures.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -54,6 +57,7 @@ constexpr float kDt = 0.02f;
 struct Game {
   Game() {
     testing::RegisterSandboxFixtures();
+    testing::RegisterHeldItemFixtures();
     if (!testing::UseGameTomatoMan(assets.root())) engine::log::error("no TomatoMan row in the game's item table");
     run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
     run->StartToHome();
@@ -274,6 +278,90 @@ void BM_Map1SettledStep(benchmark::State& state) {
   g.run->scene().flushDestroyed();
 }
 BENCHMARK(BM_Map1SettledStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The 13 TomatoMen of FillArena in three teams (Red, Green, Yellow in turn), each given the
+// humans' fixture firearm (assets/Tests/Humans/gun) in hand and put on auto-attack through its
+// head, as the action menu does; the number that hold it.
+int ArmAndAttack(Game& g, const std::vector<HumanController*>& humans) {
+  const TeamLivingType teams[] = {TeamLivingType::Red, TeamLivingType::Green, TeamLivingType::Yellow};
+  int armed = 0;
+  for (size_t i = 0; i < humans.size(); ++i) {
+    HumanController* h = humans[i];
+    h->ChangeTeam(teams[i % 3]);
+    // Placed and registered as a tool places an item: a tap drop would meet the per-item limit.
+    GameObject* gun = engine::TemplateLibrary::of(g.run->scene())
+                          .instantiate(testing::held::kGun, h->transform().position(), engine::identityQuat());
+    if (!gun) continue;
+    g.mgr->AddObjectToList(gun);
+    h->HoldWeapon(gun);
+    armed += h->isHoldWeapon;
+    if (BaseBodyPartController* head = h->Part({BodyType::Head, true})) head->AutoAttack(true);
+  }
+  return armed;
+}
+
+// Physics steps per second of Map1 with the 13 TomatoMen and 200 props standing idle, and the
+// same with the crowd fighting in three teams (ArmAndAttack): each side settled for 5 s, then
+// 1,000 steps; the sides take turns within each repetition so a noisy machine slows both
+// alike. The ratio is fighting over idle (steps per second); the target is 0.85 or more.
+void BM_Map1FightingVsIdle(benchmark::State& state) {
+  constexpr int kSteps = 1000;
+  constexpr int kSettle = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double idle = 0, fighting = 0;
+  int armed = 0, attacking = 0;
+  auto timed = [&](bool fight) {
+    const std::vector<HumanController*> humans = FillArena(g);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    if (fight) armed = ArmAndAttack(g, humans);
+    for (int i = 0; i < kSettle; ++i) g.Step();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) g.Step();
+    const double t = Seconds(t0);
+    if (fight) {
+      attacking = 0;
+      for (HumanController* h : humans) attacking += h->corouAutoAttack.running();
+    }
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+    return t;
+  };
+  for (auto _ : state) {
+    const bool fightFirst = state.iterations() % 2 == 1;
+    if (fightFirst) fighting += timed(true);
+    idle += timed(false);
+    if (!fightFirst) fighting += timed(true);
+  }
+  const double n = double(state.iterations());
+  state.counters["idle_steps_per_s"] = double(kSteps) * n / idle;
+  state.counters["fighting_steps_per_s"] = double(kSteps) * n / fighting;
+  state.counters["fighting_over_idle"] = idle / fighting;
+  state.counters["armed"] = armed;
+  state.counters["attacking"] = attacking;
+}
+BENCHMARK(BM_Map1FightingVsIdle)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+// One re-targeting of a fighter in that crowd: the registry's team query it makes (the
+// living, not itself, not its team, within its attack radius).
+void BM_Retarget(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  const std::vector<HumanController*> humans = FillArena(g);
+  ArmAndAttack(g, humans);
+  for (int i = 0; i < 50; ++i) g.Step();
+  HumanController* h = humans[kHumans / 2];
+  engine::Transform* found = nullptr;
+  for (auto _ : state) {
+    found =
+        g.mgr->FindNearestLiveObject(&h->transform(), h->currentRadiusAttack, &h->gameObject(), h->currentTeam, true);
+    benchmark::DoNotOptimize(found);
+  }
+  if (!found) state.SkipWithError("no target in range");
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_Retarget)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The registry's spawn of one TomatoMan (instantiate, BuildBody, ignore pairs, registration)
 // into Map1, and its removal (unregistering, the destroy and the end-of-frame teardown).

@@ -370,7 +370,9 @@ TEST_F(HoldTest, ATwoHandedGunBendsBothArmsIntoTheirPosesAndADropFreesThemAgain)
     EXPECT_EQ(j->angularXMotion(), part->defaultAngularXMotion);
     EXPECT_EQ(j->angularYMotion(), part->defaultAngularYMotion);
     EXPECT_EQ(j->angularZMotion(), part->defaultAngularZMotion);
-    EXPECT_EQ(j->slerpDrive().positionSpring, 0.0f);
+    // The drop also ends the attack, whose ResetHandAnim holds the right wrist straight.
+    const bool wrist = pose.key == BodyPartKey{BodyType::Hand, true};
+    EXPECT_EQ(j->slerpDrive().positionSpring, wrist ? 10000.0f : 0.0f);
   }
   w.Seconds(0.1f);
   EXPECT_EQ(gun->getComponent<engine::ConfigurableJoint>(), nullptr) << "the grip joint is destroyed";
