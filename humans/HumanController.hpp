@@ -40,6 +40,7 @@ class RigidBody;
 namespace VelmoFramework {
 
 class BaseBodyPartController;
+class IJetpackFlight;
 
 class HumanController : public engine::Component,
                         public ILiveObject,
@@ -150,20 +151,22 @@ class HumanController : public engine::Component,
   virtual void ResetPara();
   virtual void BeginDrag();
   virtual void DespawnThis();
-  void OnJoystickHold(const engine::Vec2& /*direction*/, float /*magnitude*/) override {}
-  virtual void FlipAllPart(bool /*isRight*/) {}
-  virtual void StopAnimWalk() {}
-  virtual void RunAnimWalk() {}
+  void OnJoystickHold(const engine::Vec2& direction, float magnitude) override;
+  virtual void FlipAllPart(bool isRight);
+  virtual void StopAnimWalk();
+  virtual void RunAnimWalk();
   virtual void RunAnimSit();
   virtual void RunAnimCrawl();
   virtual void CalculateDirection();
-  virtual void AnimWalkTween() {}
-  virtual void OnChangeLegWalk() {}
+  virtual void AnimWalkTween();
+  // One update of a walk step's swing, v running from 1 to -1.
+  void WalkSwing(float v);
+  virtual void OnChangeLegWalk();
   virtual void AnimHandAttackTween();
   virtual void AnimHandHoldGunAttackTween();
   virtual void AnimCrawlTween();
   virtual void ResetHandAnim();
-  virtual void CleanAnim() {}
+  virtual void CleanAnim();
   virtual void StartUpdateConstanceForce();
   virtual void StopUpdateContanceForce();
   virtual void ResetConstanceForce(engine::ConstantForce* constantForce);
@@ -223,6 +226,12 @@ class HumanController : public engine::Component,
   // The table's arm and hand of the character plus the held item's mass: what a punching arm
   // carries.
   float GetTotalMassHandHoldWeapon();
+  // The walk's leg factor: the leg's mass x the root's signed x scale x 9.81 x k x scaleForceWalk.
+  float LegFactor(bool side, float k) const;
+  // The worn jetpack: the first accessory that is one, or null.
+  IJetpackFlight* WornJetpack() const;
+  // One status of every part.
+  void SetStatusAllParts(ActionObjectType action, bool isActive);
   void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}
   void HideRangeAttack();
   // Virtual so that the call can be seen.

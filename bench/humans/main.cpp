@@ -1,9 +1,9 @@
 // The humans' costs inside the running game (headless, Map1, the sandbox's fixture items as
 // the item table with the game's own TomatoMan): physics steps of Map1 with 13 standing
 // TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; the same
-// crowd fighting in three teams against it idle, and one re-targeting; spawning one TomatoMan
-// through the registry and destroying it; frames while fire runs through the crowd, and steps
-// of the crowd frozen.
+// crowd fighting in three teams against it idle, and one re-targeting; the crowd walking back
+// and forth against it standing; spawning one TomatoMan through the registry and destroying
+// it; frames while fire runs through the crowd, and steps of the crowd frozen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -242,6 +242,72 @@ void BM_Map1With13TomatoMenAnd200Props(benchmark::State& state) {
   state.counters["bodies"] = double(bodies);
 }
 BENCHMARK(BM_Map1With13TomatoMenAnd200Props)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The same arena with the crowd walking back and forth against it standing: after the same
+// 5 s settle, blocks of 500 steps standing and 500 walking, twice, the walkers turned round
+// through the stick's call every 2.5 s and stopped by CleanAnim before the next standing block.
+// Steps per second of each and the ratio of their times; the walkers' mean head height and
+// the distance they covered tell that they walked upright.
+void BM_Map1With13TomatoMenWalkingAgainstStanding(benchmark::State& state) {
+  constexpr int kBlock = 500;
+  constexpr int kTurn = 125;
+  constexpr int kSettle = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double stand = 0, walk = 0, walkHead = 0, covered = 0;
+  int64_t standSteps = 0, walkSteps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = FillArena(g);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    for (int i = 0; i < kSettle; ++i) g.Step();
+    state.ResumeTiming();
+    for (int round = 0; round < 2; ++round) {
+      uint64_t before = g.world->stepCount();
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) g.Step();
+      stand += Seconds(t0);
+      standSteps += int64_t(g.world->stepCount() - before);
+      for (HumanController* h : humans) h->OnJoystickHold(engine::Vec2(1.0f, 0.0f), 1.0f);
+      std::vector<float> x0;
+      for (HumanController* h : humans) x0.push_back(h->transform().position().x);
+      before = g.world->stepCount();
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) {
+        if (i > 0 && i % kTurn == 0) {
+          const float side = (i / kTurn) % 2 == 0 ? 1.0f : -1.0f;
+          for (HumanController* h : humans) h->OnJoystickHold(engine::Vec2(side, 0.0f), 1.0f);
+        }
+        if (i == kTurn) {
+          state.PauseTiming();
+          for (size_t k = 0; k < humans.size(); ++k)
+            covered += std::fabs(humans[k]->transform().position().x - x0[k]) / kHumans / 2.0;
+          state.ResumeTiming();
+        }
+        g.Step();
+      }
+      walk += Seconds(t0);
+      walkSteps += int64_t(g.world->stepCount() - before);
+      state.PauseTiming();
+      for (HumanController* h : humans)
+        walkHead +=
+            (h->gameObject().findChild("Head")->transform().position().y - g.mgr->minBoundMap.y) / kHumans / 2.0;
+      state.ResumeTiming();
+      for (HumanController* h : humans) h->CleanAnim();
+    }
+    state.PauseTiming();
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+    state.ResumeTiming();
+  }
+  const double n = double(state.iterations());
+  state.counters["standing_steps_per_s"] = double(standSteps) / stand;
+  state.counters["walking_steps_per_s"] = double(walkSteps) / walk;
+  state.counters["walking_over_standing"] = (walk / double(walkSteps)) / (stand / double(standSteps));
+  state.counters["walking_head_above_floor"] = walkHead / n;
+  state.counters["covered_in_first_2_5_s"] = covered / n;
+}
+BENCHMARK(BM_Map1With13TomatoMenWalkingAgainstStanding)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // One side alone for range(1) steps after the same set-up (range(0): 0 ours, 1 raw Bullet),
 // for counting each side's work, which a loaded machine does not skew: under
