@@ -2,7 +2,7 @@
 // The effects' world: the humans' world with Map1 in place of its floor, the template
 // registry, the event hub and an arena registry, over the fixture table of
 // assets/Tests/HumanEffects (the game's TomatoMan, armour pieces, a gun). Its humans record
-// the slots other work fills (EffectsHuman); items record being let go (RecordingItem,
+// the slots other work fills (EffectsHuman); items record being let go (LetGoRecorder,
 // ActiveItem, the latter kept active while attacking).
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ class EffectsHuman : public HumanController {
 };
 
 // An item that counts being let go by a human.
-class RecordingItem : public BaseObjectController {
+class LetGoRecorder : public BaseObjectController {
  public:
-  static void reflect(engine::Reflector<RecordingItem>& r) { r.base<BaseObjectController>(); }
+  static void reflect(engine::Reflector<LetGoRecorder>& r) { r.base<BaseObjectController>(); }
   void HumanDrop() override {
     ++drops;
     BaseObjectController::HumanDrop();
@@ -69,16 +69,16 @@ class RecordingItem : public BaseObjectController {
 };
 
 // The same, kept active (and unattached) while its holder attacks.
-class ActiveItem : public RecordingItem, public IActiveWhileAutoAttack {
+class ActiveItem : public LetGoRecorder, public IActiveWhileAutoAttack {
  public:
-  static void reflect(engine::Reflector<ActiveItem>& r) { r.base<RecordingItem>(); }
+  static void reflect(engine::Reflector<ActiveItem>& r) { r.base<LetGoRecorder>(); }
 };
 
 inline void RegisterEffectsTestTypes() {
   static const bool registered = [] {
     RegisterHumanTestTypes();
     engine::TypeRegistry::add<EffectsHuman>("EffectsHuman");
-    engine::TypeRegistry::add<RecordingItem>("RecordingItem");
+    engine::TypeRegistry::add<LetGoRecorder>("LetGoRecorder");
     engine::TypeRegistry::add<ActiveItem>("ActiveItem");
     return true;
   }();
@@ -96,7 +96,7 @@ inline std::map<std::string, std::string> EffectsTestFiles() {
   return {{"HumanEffectsTests/EffectsMan.json",
            Replaced(man, "\"type\": \"HumanController\"", "\"type\": \"EffectsHuman\"")},
           {"HumanEffectsTests/RecordingGun.json",
-           Replaced(gun, "\"type\": \"BaseObjectController\"", "\"type\": \"RecordingItem\"")},
+           Replaced(gun, "\"type\": \"BaseObjectController\"", "\"type\": \"LetGoRecorder\"")},
           {"HumanEffectsTests/ActiveItem.json",
            Replaced(Replaced(gun, "\"type\": \"BaseObjectController\"", "\"type\": \"ActiveItem\""), "\"Gun\"",
                     "\"ActiveItem\"")}};

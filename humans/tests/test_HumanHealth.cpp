@@ -116,7 +116,7 @@ TEST_F(HumanHealth, ADeadHandKeepsItsGunAndLetsGoOfAnItemKeptActiveWhileAttackin
     engine::Ref<engine::Joint> grip = c.jointed ? h->jointConnectWeapons[0] : engine::Ref<engine::Joint>();
     h->Dead();
     e.Seconds(1.0f);
-    auto* recording = item->getComponent<RecordingItem>();
+    auto* recording = item->getComponent<LetGoRecorder>();
     EXPECT_EQ(recording->drops, c.drops) << c.item;
     if (c.jointed) {
       ASSERT_TRUE(grip) << "the hold joint is gone";
