@@ -177,7 +177,9 @@ void BaseBodyPartController::OnResumeGame() {
   engine::RigidBody* other = joint ? joint->connectedBody() : nullptr;
   if (!other || defDistanceConfigJointConnectedBody <= 0.0f) return;
   const float d = engine::distance(transform().position(), other->transform().position());
-  if (d / defDistanceConfigJointConnectedBody > kResumeStretch) HandleJointBreak(joint->currentForce());
+  if (d / defDistanceConfigJointConnectedBody <= kResumeStretch) return;
+  MarkLimbTorn();
+  HandleJointBreak(joint->currentForce());
 }
 
 void BaseBodyPartController::CreateMainHighlightObject() {
@@ -268,7 +270,14 @@ void BaseBodyPartController::HandleJointBreak(float /*breakForce*/) {
   configJointFreeze = {};
 }
 
-void BaseBodyPartController::onJointBreak(float force, engine::Joint* /*joint*/) { HandleJointBreak(force); }
+void BaseBodyPartController::onJointBreak(float force, engine::Joint* joint) {
+  if (joint && joint == configJoint.get()) MarkLimbTorn();
+  HandleJointBreak(force);
+}
+
+void BaseBodyPartController::MarkLimbTorn() {
+  if (HumanController* human = humanController.get()) human->isBreakedPart = true;
+}
 
 void BaseBodyPartController::OnContactBegin(const engine::Collision& /*collision*/) {
   if (bodyType != BodyType::Foot) return;
@@ -403,7 +412,10 @@ std::string BaseBodyPartController::RestoreParas(const std::vector<std::string>&
   std::string why;
   const std::optional<SavedPartState> state = ReadParas(paras, &why);
   if (!state) return why;
-  if (state->broken && configJoint) HandleJointBreak(kRestoredBreakForce);
+  if (state->broken && configJoint) {
+    MarkLimbTorn();
+    HandleJointBreak(kRestoredBreakForce);
+  }
   SetHealth(state->health);
   if (state->frozen) Freeze(static_cast<BaseBodyPartController*>(nullptr));
   if (state->burning) StartBurn(static_cast<BaseBodyPartController*>(nullptr));

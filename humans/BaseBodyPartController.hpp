@@ -81,6 +81,8 @@ class BaseBodyPartController : public engine::Component,
   static constexpr float kMaxScale = 3.0f;
   // The break force a restored broken flag is handled with.
   static constexpr float kRestoredBreakForce = 100000.0f;
+  // How far from the part a pool's water puts fire out before it starts.
+  static constexpr float kLiquidRadius = 5.0f;
 
   // --- Fields ---------------------------------------------------------------------------
   engine::Ref<HumanController> humanController;    // template, else found at creation
@@ -189,7 +191,10 @@ class BaseBodyPartController : public engine::Component,
   void RunAnimSit(bool isActive) override;
   void RunAnimCrawl(bool isActive) override;
   virtual void ApplyEffectToTexture() {}
-  virtual void ApplyArmor(int /*clothesType*/, engine::Component* /*armor*/) {}
+  // A clothes piece put on the part: trousers on a lower body are kept apart from its armour
+  // (replacing older trousers); a full suit takes the trousers' place; anything else replaces
+  // the armour worn, and on a foot switches the foot's own collider off.
+  virtual void ApplyArmor(ClothesPartController* clothesPart, ClothesType clothesType);
   // Stores the wound point in the part's local space while fewer than five are stored.
   void BleedingEffect(const engine::Vec3& posTrigger, int radiusEffect, float hardness) override;
   // Armour with health left takes the whole hit; otherwise the part's health drops.
@@ -229,19 +234,29 @@ class BaseBodyPartController : public engine::Component,
   void ShowResize(bool isShow) override { SetStatusAction(ActionObjectType::Resize, isShow); }
   void CameraFollow(bool isFollow) override;
   void SetTeam(TeamLivingType /*teamLivingType*/) override {}
-  void Freeze(BaseBodyPartController* /*source*/) override {}
-  void Freeze() override {}
-  void UnFreeze() override {}
+  // The shared freeze step alone.
+  void Freeze(BaseBodyPartController* source) override;
+  // The shared freeze step: the cyan tint and, while the part's joint holds it to a
+  // neighbour, a second fully locked joint on the same neighbour with the joint's current
+  // break limits. No flag, no spread.
+  void Freeze() override;
+  // The shared thaw step: the tint and the freeze joint go.
+  void UnFreeze() override;
   bool IsFiring() override { return isBurning; }
-  void StartBurn(BaseBodyPartController* /*source*/) override {}
-  void StartBurn() override {}
+  // The shared ignite step: nothing while burning or in liquid; otherwise IgniteStep.
+  void StartBurn(BaseBodyPartController* source) override;
+  // What the shared ignite step changes once neither holds: revive routines stopped, 10
+  // health lost, the part thawed.
+  void IgniteStep();
+  // A body part does not catch fire this way.
+  void StartBurn() override;
   void StopBurn() override {}
   // A part already pinned keeps its one pin.
   void Pin(bool isPin) override;
   void ChangeRangeAttack(float radius) override;
   void CheckAutoAttack() override;
-  // One override serves IGeneralObject and IEffectHuman alike.
-  void LostControll(float /*timeDelayDead*/) override {}
+  // One override serves IGeneralObject and IEffectHuman alike: the human's.
+  void LostControll(float timeDelayDead) override;
 
   // --- Not virtual ----------------------------------------------------------------------
   bool IsVerticleObject() override { return false; }
@@ -258,6 +273,8 @@ class BaseBodyPartController : public engine::Component,
   // The list checked and read, or none with the reason in *why.
   static std::optional<SavedPartState> ReadParas(const std::vector<std::string>& paras, std::string* why);
   void StopAllCorouRevive();
+  // A water collider within kLiquidRadius carries a pool whose level is above 0.
+  bool IsInLiquid();
   void StopAllCorouErode() {}
   bool IsTextureCleared() const { return false; }
   engine::Vec3 GetRandomPosInTexture() const { return transform().position(); }
@@ -290,6 +307,8 @@ class BaseBodyPartController : public engine::Component,
   void SetJointMotions(int first, std::initializer_list<engine::JointMotion> motions);
   // The interpolation of health toward the template's limits: t in [0, 1].
   float HealthRatio() const;
+  // The part's own joint gave way (not the freeze joint): its human no longer revives.
+  void MarkLimbTorn();
 };
 
 }  // namespace VelmoFramework

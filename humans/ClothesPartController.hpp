@@ -7,6 +7,9 @@
 
 namespace VelmoFramework {
 
+// The kind of an outfit piece, passed to the body part it is put on.
+ENGINE_ENUM(ClothesType, std::int32_t, (Armor)(Helmet)(Trousers)(Boots)(Full))
+
 class ClothesPartController : public BaseObjectController {
  public:
   static void reflect(engine::Reflector<ClothesPartController>& r);

@@ -187,6 +187,7 @@ void HumanController::ResetPara() {
   Kill(tweenUpdateForceHead);
   isDied = false;
   isLostControll = false;
+  isBreakedPart = false;
   canMove = true;
   GameDataMgr* data = Data();
   maxHealth = data ? data->GetTotalHealthCharacter(characterType) : 0.0f;
@@ -227,7 +228,7 @@ void HumanController::BeginDrag() {
 }
 
 void HumanController::EndDrag() {
-  TransformExtension::ChangeLayerChilds(transform(), initLayer);
+  ApplyTeamLayer();  // a team keeps its layer after a drag
   EnableAllJoint();
   if (engine::ConstantForce* head = Force({BodyType::Head, true}))
     head->setForce(engine::Vec3(0.0f, dictDefaultForceParts.get(BodyType::Head), 0.0f));
@@ -269,6 +270,7 @@ void HumanController::SetIsOnGround(bool value) {
 
 void HumanController::SetHealth(float value) {
   currentHealth = value;
+  if (BelowDeathShare()) Dead();
   const float h = maxHealth > 0.0f ? std::clamp(currentHealth / maxHealth, 0.0f, 1.0f) : 0.0f;
   dictTargetForceParts[BodyType::Head] = dictDefaultForceParts.get(BodyType::Head) * h;
   dictTargetForceParts[BodyType::Foot] = dictDefaultForceParts.get(BodyType::Foot) * h;

@@ -15,8 +15,10 @@
 // Every timer is owned by the human, so none outlives it.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/core/event.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
@@ -38,6 +40,7 @@ class RigidBody;
 namespace VelmoFramework {
 
 class BaseBodyPartController;
+class IJetpackFlight;
 
 class HumanController : public engine::Component,
                         public ILiveObject,
@@ -121,11 +124,21 @@ class HumanController : public engine::Component,
   TeamLivingType GetTeamType() final { return currentTeam; }
   void EndDrag() override;
   void SetInitLayer(int layer) final { initLayer = layer; }
-  engine::Vec3 GetRandomPosBody() override { return transform().position(); }
-  void LostControll(float /*timeDelayDead*/) override {}
-  void Dead() override {}
-  std::optional<std::vector<std::string>> GetParasObject() override { return std::nullopt; }
-  void SetParasObject(const std::vector<std::string>& /*paras*/, const ModelObjectData& /*dataObject*/) override {}
+  // A point on the segment from the head's body to the lower body; the root's position
+  // when either is missing.
+  engine::Vec3 GetRandomPosBody() override;
+  // Once: the attack stops, the limbs flail, and Dead follows after `timeDelayDead` seconds
+  // of game time; a second call leaves the first deadline standing.
+  void LostControll(float timeDelayDead) override;
+  // Once: the human goes limp (every constant force off, timers killed, the root body and
+  // its tie gone, the flag hidden); an item kept active while attacking is let go.
+  void Dead() override;
+  // [isHoldWeapon, the held item's name or "", isDied].
+  std::optional<std::vector<std::string>> GetParasObject() override;
+  // Checks the three values first and applies nothing when one is malformed; a hold whose
+  // item is not in the arena, or has no body or no item interface, is skipped. Each problem
+  // is one warning naming the human; never throws.
+  void SetParasObject(const std::vector<std::string>& paras, const ModelObjectData& dataObject) override;
   void ApplyMobData(const DataMobFile& /*dataMob*/) override {}
 
   // --- Own virtual operations, in slot order (empty ones come with later work) ----------
@@ -137,49 +150,59 @@ class HumanController : public engine::Component,
   virtual void OnFirstFrame();
   virtual void ResetPara();
   virtual void BeginDrag();
-  virtual void DespawnThis() {}
-  void OnJoystickHold(const engine::Vec2& /*direction*/, float /*magnitude*/) override {}
-  virtual void FlipAllPart(bool /*isRight*/) {}
-  virtual void StopAnimWalk() {}
-  virtual void RunAnimWalk() {}
+  virtual void DespawnThis();
+  void OnJoystickHold(const engine::Vec2& direction, float magnitude) override;
+  virtual void FlipAllPart(bool isRight);
+  virtual void StopAnimWalk();
+  virtual void RunAnimWalk();
   virtual void RunAnimSit();
   virtual void RunAnimCrawl();
   virtual void CalculateDirection();
-  virtual void AnimWalkTween() {}
-  virtual void OnChangeLegWalk() {}
+  virtual void AnimWalkTween();
+  // One update of a walk step's swing, v running from 1 to -1.
+  void WalkSwing(float v);
+  virtual void OnChangeLegWalk();
   virtual void AnimHandAttackTween();
   virtual void AnimHandHoldGunAttackTween();
   virtual void AnimCrawlTween();
   virtual void ResetHandAnim();
-  virtual void CleanAnim() {}
+  virtual void CleanAnim();
   virtual void StartUpdateConstanceForce();
   virtual void StopUpdateContanceForce();
   virtual void ResetConstanceForce(engine::ConstantForce* constantForce);
   virtual void Jump();
-  virtual bool PickAccessoryNearest(float /*radius*/) { return false; }
-  virtual void ApplyAccessories(engine::GameObject* /*accessory*/, engine::GameObject* /*bodyPart*/) {}
-  virtual bool PickWeaponNearest(float /*radius*/) { return false; }
-  virtual bool IsHoldingWeapon() { return false; }
-  virtual void HoldWeapon(engine::GameObject* /*weapon*/) {}
-  virtual void DropWeapon() {}
+  virtual bool PickAccessoryNearest(float radius);
+  virtual bool ApplyAccessories(engine::GameObject* accessory, engine::GameObject* bodyPart,
+                                const engine::Vec3& offsetLocalPos);
+  // True when an item was taken into the hand.
+  virtual bool PickWeaponNearest(float radius);
+  virtual bool IsHoldingWeapon();
+  // A null object, one that is not an item or one without a body is refused with a warning
+  // and leaves the hand free.
+  virtual void HoldWeapon(engine::GameObject* weapon);
+  virtual void DropWeapon();
   virtual void DisableAllJoint();
   virtual void EnableAllJoint();
-  virtual void StopAutoAttack() {}
-  virtual void AutoAttack(bool /*isActive*/) {}
+  virtual void StopAutoAttack();
+  virtual void AutoAttack(bool isActive);
   virtual void TurnToFollowTarget();
   virtual void InjectZombieLiquid() {}
-  virtual void StartRevive() {}
-  virtual void StopRevive() {}
-  virtual void StopErode() {}
-  virtual void StartAimTarget() {}
-  virtual void StopAimTarget() {}
-  virtual void AimTarget() {}
+  // The balance comes back: every part's constant force enabled and zeroed, the root body
+  // and its tie rebuilt at MiddleBody when Dead took them, the timers restarted, every part
+  // thawed. The health and the hidden flag stay as they are.
+  virtual void StartRevive();
+  virtual void StopRevive();
+  virtual void StopErode();
+  virtual void StartAimTarget();
+  virtual void StopAimTarget();
+  virtual void AimTarget(const engine::Vec3& posTarget);
   // Gravity of every part and of the root body.
   virtual void TurnOffGravityAllPart();
   virtual void TurnOnGravityAllPart();
   virtual void TakeDamage(float /*damage*/) {}
-  virtual void CheckActiveParachute() {}
-  virtual void DirectActive() {}
+  virtual void CheckActiveParachute();
+  // The new Active status of the first part; false for a dead human.
+  virtual bool DirectActive();
 
   // --- Non-virtual operations -----------------------------------------------------------
   bool IsOnGround() const { return _isOnGround; }
@@ -187,20 +210,46 @@ class HumanController : public engine::Component,
   // Stores the value and scales the head and foot targets by the health ratio.
   float Health() const { return currentHealth; }
   void SetHealth(float value);
+  // The share of maxHealth below which a human of this material dies; 0: never by health.
+  static float DeathShare(MaterialType material);
+  // The health is strictly below the material's death share (never without a maxHealth).
+  bool BelowDeathShare() const;
+  // The transform of the part under `key`, or null with a warning when the human lacks it.
+  engine::Transform* GetPart(const BodyPartKey& key) const;
+  // The part's object, or null when the human has no such part.
+  engine::GameObject* GetBodyPart(BodyType bodyType, bool isRight) const;
+  // `rb` is the body of the human's left part of that type.
+  bool CheckBodyPartIsLeft(BodyType bodyType, const engine::RigidBody* rb) const;
   float GetTotalMassCharacter() const;
   float GetTotalMassLeg(bool side) const;
   float GetTotalMassHand(bool side) const;
   // The table's arm and hand of the character plus the held item's mass: what a punching arm
   // carries.
   float GetTotalMassHandHoldWeapon();
+  // The walk's leg factor: the leg's mass x the root's signed x scale x 9.81 x k x scaleForceWalk.
+  float LegFactor(bool side, float k) const;
+  // The worn jetpack: the first accessory that is one, or null.
+  IJetpackFlight* WornJetpack() const;
+  // One status of every part.
+  void SetStatusAllParts(ActionObjectType action, bool isActive);
   void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}
   void HideRangeAttack();
-  // Filled by the teams' work; virtual so that the call can be seen.
-  virtual void ChangeTeam(TeamLivingType /*teamType*/) {}
+  // Virtual so that the call can be seen.
+  virtual void ChangeTeam(TeamLivingType teamType);
+  // The layer of currentTeam (initLayer for None) on the root's tree and the held item's.
+  void ApplyTeamLayer();
+  // The auto-attack routine: its first run in the calling frame, then one after every
+  // physics step (HumanAutoAttack.cpp).
+  engine::Routine ieAutoAttack();
   // The player's finger on one of the parts: the root turns freely while held and is held in
   // the arena's plane again (engine::freeze bits 88) once let go.
   void HoldObject();
   void DropObject();
+  // A held item's destroyed callback: the hand lets go as on a drop.
+  void OnDestroyHoldWeapon(engine::GameObject* goWeapon);
+  // HoldWeapon on the registered object of that name (GameplayMgr::GetObjectInMap), as a
+  // saved map restores a held item; a name that names nothing is refused with a warning.
+  void HoldWeaponInMap(std::string_view objName);
   // The whole human to a uniform scale, growing or shrinking from its soles: the root sits at
   // the hips, so scaling about it alone would push the feet into the ground.
   void ScaleFromSoles(float scale);
@@ -225,9 +274,15 @@ class HumanController : public engine::Component,
   void UpdateForceHead();
   engine::RigidBody* RootBody() const;
   engine::ConstantForce* Force(const BodyPartKey& key) const;
+  // The root's collider-less body and its tie to MiddleBody as the template has them, with
+  // the root moved to MiddleBody first and every part left where it is.
+  void RebuildRootBody();
 
  private:
   float tableMass_ = 0.0f;
+  // The held item whose destroyed callback is subscribed, and the subscription.
+  engine::Ref<engine::GameObject> heldSubscribed_;
+  engine::EventToken heldSubscription_;
 };
 
 }  // namespace VelmoFramework

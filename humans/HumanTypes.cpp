@@ -2,6 +2,8 @@
 
 #include "engine/assets/templates.hpp"
 #include "humans/BaseBodyPartController.hpp"
+#include "humans/BloodSplashController.hpp"
+#include "humans/BodyPartTomato.hpp"
 #include "humans/ClothesPartController.hpp"
 #include "humans/HumanController.hpp"
 
@@ -13,6 +15,8 @@ void RegisterComponents() {
   engine::TypeRegistry::add<HumanController>("HumanController");
   engine::TypeRegistry::add<BaseBodyPartController>("BaseBodyPartController");
   engine::TypeRegistry::add<ClothesPartController>("ClothesPartController");
+  engine::TypeRegistry::add<BodyPartTomato>("BodyPartTomato");
+  engine::TypeRegistry::add<BloodSplashController>("BloodSplashController");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/UpdatePostCam.hpp"
 #include "sandbox/VirtualJoystick.hpp"
+#include "sandbox/WaterPoolController.hpp"
 
 namespace VelmoFramework {
 
@@ -37,6 +38,8 @@ void RegisterComponents() {
   engine::TypeRegistry::add<LookAtCamera>("LookAtCamera");
   engine::TypeRegistry::add<UpdatePostCam>("UpdatePostCam");
   engine::TypeRegistry::add<TestSetConfigurableJointAnchor>("TestSetConfigurableJointAnchor");
+  // The liquid pools (their level so far).
+  engine::TypeRegistry::add<WaterPoolController>("WaterPoolController");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "framework/GameTypes.hpp"
 #include "humans/HumanTypes.hpp"
+#include "machines/MachineTypes.hpp"
 #include "sandbox/SandboxTypes.hpp"
 #include "ui/UITypes.hpp"
+#include "weapons/WeaponTypes.hpp"
 
 namespace VelmoFramework {
 
@@ -11,6 +13,8 @@ void RegisterGameTypes() {
   RegisterFrameworkTypes();
   RegisterSandboxTypes();
   RegisterHumanTypes();
+  RegisterWeaponTypes();
+  RegisterMachineTypes();
   RegisterUITypes();
 }
 

@@ -24,6 +24,7 @@
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
+#include "src/ScriptEffectSteps.hpp"
 
 namespace VelmoFramework {
 
@@ -625,6 +626,9 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
        "[operation, argument] such as [\"Resize\", 2] or [\"Pin\", true], or an operation alone such as \"Flip\"",
        &ParseAction},
       {"team", "a team Red, Green, Yellow or None, for the selected body part", &ParseTeam},
+      {"burn", kBodyPartStepForm, &ParseBurn},
+      {"freeze", kBodyPartStepForm, &ParseFreeze},
+      {"wound", kBodyPartStepForm, &ParseWound},
   };
   return kinds;
 }

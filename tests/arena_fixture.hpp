@@ -4,6 +4,7 @@
 // driven by touches.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,10 +18,12 @@
 #include "framework/GameDataMgr.hpp"
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "humans/HumanController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/tests/FakeGameplayHud.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
 #include "tests/game_fixture.hpp"
+#include "tests/human_arena.hpp"
 
 namespace VelmoFramework::testing {
 
@@ -144,6 +147,25 @@ class TouchArena : public ArenaFixture {
     int n = 0;
     for (const auto& line : cap.lines()) n += line.level == level && line.text == text;
     return n;
+  }
+};
+
+// The touch arena with the game's own TomatoMan in the item table.
+class HumanArena : public TouchArena {
+ public:
+  static constexpr int kFramesPerSecond = 16;  // the fixture's frames are 1/16 s
+
+  void SetUp() override {
+    ASSERT_TRUE(UseGameTomatoMan(assets.root()));
+    TouchArena::SetUp();
+  }
+  HumanController* DropHuman(const engine::Vec3& at) {
+    engine::GameObject* o = Drop(ObjectID::TomatoMan, at);
+    return o ? o->getComponent<HumanController>() : nullptr;
+  }
+  void Seconds(float s) { run->Frames(int(std::lround(s * kFramesPerSecond))); }
+  static engine::GameObject* PartObject(HumanController* h, const char* name) {
+    return h->gameObject().findChild(name);
   }
 };
 

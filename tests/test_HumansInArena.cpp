@@ -27,22 +27,8 @@ using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr int kFramesPerSecond = 16;  // the fixture's frames are 1/16 s
-
-class HumansInArena : public TouchArena {
+class HumansInArena : public HumanArena {
  public:
-  void SetUp() override {
-    ASSERT_TRUE(UseGameTomatoMan(assets.root()));
-    TouchArena::SetUp();
-  }
-
-  HumanController* DropHuman(const Vec3& at) {
-    GameObject* o = Drop(ObjectID::TomatoMan, at);
-    return o ? o->getComponent<HumanController>() : nullptr;
-  }
-  void Seconds(float s) { run->Frames(int(std::lround(s * kFramesPerSecond))); }
-
-  static GameObject* PartObject(HumanController* h, const char* name) { return h->gameObject().findChild(name); }
   static float Y(HumanController* h, const char* part) { return PartObject(h, part)->transform().position().y; }
   // Upright: the head well above the hips and the hips above the feet.
   static bool Standing(HumanController* h) {
@@ -152,7 +138,7 @@ TEST_F(HumansInArena, LiftedByTheDragJointItGoesLimpAndSetDownAndReleasedItStand
   EXPECT_TRUE(Standing(h));
 }
 
-TEST_F(HumansInArena, AtHalfHealthTheTargetsAreHalvedAndAGroundCheckInTheAirZeroesThem) {
+TEST_F(HumansInArena, AtFourFifthsHealthTheTargetsScaleDownAndAGroundCheckInTheAirZeroesThem) {
   HumanController* h = DropHuman(Open(4, 1.6f));
   ASSERT_NE(h, nullptr);
   Seconds(2.5f);
@@ -160,14 +146,15 @@ TEST_F(HumansInArena, AtHalfHealthTheTargetsAreHalvedAndAGroundCheckInTheAirZero
   const float head = h->dictDefaultForceParts.get(BodyType::Head);
   const float foot = h->dictDefaultForceParts.get(BodyType::Foot);
   ASSERT_GT(head, 0.0f);
-  h->SetHealth(h->maxHealth * 0.5f);
+  // Above the meat human's death share (3/4): a dead human's blend no longer runs.
+  h->SetHealth(h->maxHealth * 0.8f);
   Seconds(0.5f);  // several ground checks, each finding the feet on the floor
   ASSERT_TRUE(h->IsOnGround());
-  EXPECT_NEAR(HeadTarget(h), head * 0.5f, 1e-2f);
-  EXPECT_NEAR(FootTarget(h), foot * 0.5f, 1e-2f);
-  // The blend has carried the foot forces to the halved target.
+  EXPECT_NEAR(HeadTarget(h), head * 0.8f, 1e-2f);
+  EXPECT_NEAR(FootTarget(h), foot * 0.8f, 1e-2f);
+  // The blend has carried the foot forces to the lowered target.
   const Vec3 pull = PartObject(h, "FootLeft")->getComponent<engine::ConstantForce>()->force();
-  EXPECT_NEAR(pull.y, foot * 0.5f, std::fabs(foot) * 0.02f);
+  EXPECT_NEAR(pull.y, foot * 0.8f, std::fabs(foot) * 0.02f);
 
   PressAndLift(h, 1.5f);
   Seconds(2.0f * h->delayChangeState + 0.1f);

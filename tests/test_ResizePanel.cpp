@@ -20,6 +20,7 @@
 #include "sandbox/HumanSeam.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 #include "sandbox/PivotScaleEventController.hpp"
+#include "sandbox/tests/NullActionObject.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "tests/arena_fixture.hpp"
@@ -35,31 +36,14 @@ constexpr const char* kResizePanel = "Tests/Sandbox/resizePanel";
 constexpr const char* kTomatoMan = "Objects/Living/TomatoMan";
 
 // An action-menu target that records what it is asked; everything else does nothing.
-class RecordingAction : public engine::Component, public IBaseActionObject {
+class RecordingAction : public NullActionObject {
  public:
   void Resize(float scale) override { resized.push_back(scale); }
   void Pin(bool isPin) override { calls.push_back(std::string("Pin ") + (isPin ? "true" : "false")); }
   void ChangeGravity(float gravityScale) override { calls.push_back("ChangeGravity " + Text(gravityScale)); }
   void Flip() override { calls.push_back("Flip"); }
   void Active() override { calls.push_back("Active"); }
-  void Deactive() override {}
-  void ShowChangeGravity(bool) override {}
-  void ShowResize(bool) override {}
-  void Clear() override {}
-  void AutoAttack(bool) override {}
-  void CameraFollow(bool) override {}
-  void SetTeam(TeamLivingType) override {}
-  void RunAnimWalk(bool) override {}
-  void RunAnimSit(bool) override {}
-  void RunAnimCrawl(bool) override {}
-  void ClearAnim() override {}
-  void AutoAim(bool, float, float) override {}
-  bool GetStateAction(ActionObjectType) override { return false; }
-  ActionStates GetStateAllAction() override { return {}; }
   void ChangeRangeAttack(float radius) override { calls.push_back("ChangeRangeAttack " + Text(radius)); }
-  void HoldActive() override {}
-  void StopHoldActive() override {}
-  void CheckAutoAttack() override {}
 
   static std::string Text(float x) { return std::to_string(int(std::lround(x * 100.0f))) + "%"; }
 

@@ -61,8 +61,8 @@ TEST(ScriptTeamStep, SetsTheTeamOfTheSelectedBodyPartOnly) {
   auto* head = mgr->objectSelected->getComponent<BaseBodyPartController>();
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->gameObject().name(), "Head");
-  // The team change itself comes with the teams' work; the human keeps its reading.
-  EXPECT_EQ(head->HumanTeam(), TeamLivingType::None);
+  // The last step reached the selected part's human.
+  EXPECT_EQ(head->HumanTeam(), TeamLivingType::Red);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The humans' costs inside the running game (headless, Map1, the sandbox's fixture items as
 // the item table with the game's own TomatoMan): physics steps of Map1 with 13 standing
-// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; and
-// spawning one TomatoMan through the registry and destroying it.
+// TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; the same
+// crowd fighting in three teams against it idle, and one re-targeting; the crowd walking back
+// and forth against it standing; spawning one TomatoMan through the registry and destroying
+// it; frames while fire runs through the crowd, and steps of the crowd frozen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,16 +23,20 @@
 #endif
 
 #include "bench/physics/raw_bullet.hpp"
+#include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
+#include "engine/render/particles.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "humans/BaseBodyPartController.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
+#include "humans/tests/HeldItemFixtures.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
@@ -51,6 +57,7 @@ constexpr float kDt = 0.02f;
 struct Game {
   Game() {
     testing::RegisterSandboxFixtures();
+    testing::RegisterHeldItemFixtures();
     if (!testing::UseGameTomatoMan(assets.root())) engine::log::error("no TomatoMan row in the game's item table");
     run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
     run->StartToHome();
@@ -236,6 +243,72 @@ void BM_Map1With13TomatoMenAnd200Props(benchmark::State& state) {
 }
 BENCHMARK(BM_Map1With13TomatoMenAnd200Props)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The same arena with the crowd walking back and forth against it standing: after the same
+// 5 s settle, blocks of 500 steps standing and 500 walking, twice, the walkers turned round
+// through the stick's call every 2.5 s and stopped by CleanAnim before the next standing block.
+// Steps per second of each and the ratio of their times; the walkers' mean head height and
+// the distance they covered tell that they walked upright.
+void BM_Map1With13TomatoMenWalkingAgainstStanding(benchmark::State& state) {
+  constexpr int kBlock = 500;
+  constexpr int kTurn = 125;
+  constexpr int kSettle = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double stand = 0, walk = 0, walkHead = 0, covered = 0;
+  int64_t standSteps = 0, walkSteps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = FillArena(g);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    for (int i = 0; i < kSettle; ++i) g.Step();
+    state.ResumeTiming();
+    for (int round = 0; round < 2; ++round) {
+      uint64_t before = g.world->stepCount();
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) g.Step();
+      stand += Seconds(t0);
+      standSteps += int64_t(g.world->stepCount() - before);
+      for (HumanController* h : humans) h->OnJoystickHold(engine::Vec2(1.0f, 0.0f), 1.0f);
+      std::vector<float> x0;
+      for (HumanController* h : humans) x0.push_back(h->transform().position().x);
+      before = g.world->stepCount();
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) {
+        if (i > 0 && i % kTurn == 0) {
+          const float side = (i / kTurn) % 2 == 0 ? 1.0f : -1.0f;
+          for (HumanController* h : humans) h->OnJoystickHold(engine::Vec2(side, 0.0f), 1.0f);
+        }
+        if (i == kTurn) {
+          state.PauseTiming();
+          for (size_t k = 0; k < humans.size(); ++k)
+            covered += std::fabs(humans[k]->transform().position().x - x0[k]) / kHumans / 2.0;
+          state.ResumeTiming();
+        }
+        g.Step();
+      }
+      walk += Seconds(t0);
+      walkSteps += int64_t(g.world->stepCount() - before);
+      state.PauseTiming();
+      for (HumanController* h : humans)
+        walkHead +=
+            (h->gameObject().findChild("Head")->transform().position().y - g.mgr->minBoundMap.y) / kHumans / 2.0;
+      state.ResumeTiming();
+      for (HumanController* h : humans) h->CleanAnim();
+    }
+    state.PauseTiming();
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+    state.ResumeTiming();
+  }
+  const double n = double(state.iterations());
+  state.counters["standing_steps_per_s"] = double(standSteps) / stand;
+  state.counters["walking_steps_per_s"] = double(walkSteps) / walk;
+  state.counters["walking_over_standing"] = (walk / double(walkSteps)) / (stand / double(standSteps));
+  state.counters["walking_head_above_floor"] = walkHead / n;
+  state.counters["covered_in_first_2_5_s"] = covered / n;
+}
+BENCHMARK(BM_Map1With13TomatoMenWalkingAgainstStanding)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
 // One side alone for range(1) steps after the same set-up (range(0): 0 ours, 1 raw Bullet),
 // for counting each side's work, which a loaded machine does not skew: under
 //   valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no
@@ -272,6 +345,90 @@ void BM_Map1SettledStep(benchmark::State& state) {
 }
 BENCHMARK(BM_Map1SettledStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The 13 TomatoMen of FillArena in three teams (Red, Green, Yellow in turn), each given the
+// humans' fixture firearm (assets/Tests/Humans/gun) in hand and put on auto-attack through its
+// head, as the action menu does; the number that hold it.
+int ArmAndAttack(Game& g, const std::vector<HumanController*>& humans) {
+  const TeamLivingType teams[] = {TeamLivingType::Red, TeamLivingType::Green, TeamLivingType::Yellow};
+  int armed = 0;
+  for (size_t i = 0; i < humans.size(); ++i) {
+    HumanController* h = humans[i];
+    h->ChangeTeam(teams[i % 3]);
+    // Placed and registered as a tool places an item: a tap drop would meet the per-item limit.
+    GameObject* gun = engine::TemplateLibrary::of(g.run->scene())
+                          .instantiate(testing::held::kGun, h->transform().position(), engine::identityQuat());
+    if (!gun) continue;
+    g.mgr->AddObjectToList(gun);
+    h->HoldWeapon(gun);
+    armed += h->isHoldWeapon;
+    if (BaseBodyPartController* head = h->Part({BodyType::Head, true})) head->AutoAttack(true);
+  }
+  return armed;
+}
+
+// Physics steps per second of Map1 with the 13 TomatoMen and 200 props standing idle, and the
+// same with the crowd fighting in three teams (ArmAndAttack): each side settled for 5 s, then
+// 1,000 steps; the sides take turns within each repetition so a noisy machine slows both
+// alike. The ratio is fighting over idle (steps per second); the target is 0.85 or more.
+void BM_Map1FightingVsIdle(benchmark::State& state) {
+  constexpr int kSteps = 1000;
+  constexpr int kSettle = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double idle = 0, fighting = 0;
+  int armed = 0, attacking = 0;
+  auto timed = [&](bool fight) {
+    const std::vector<HumanController*> humans = FillArena(g);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    if (fight) armed = ArmAndAttack(g, humans);
+    for (int i = 0; i < kSettle; ++i) g.Step();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) g.Step();
+    const double t = Seconds(t0);
+    if (fight) {
+      attacking = 0;
+      for (HumanController* h : humans) attacking += h->corouAutoAttack.running();
+    }
+    g.mgr->ResetGame();
+    g.run->scene().flushDestroyed();
+    return t;
+  };
+  for (auto _ : state) {
+    const bool fightFirst = state.iterations() % 2 == 1;
+    if (fightFirst) fighting += timed(true);
+    idle += timed(false);
+    if (!fightFirst) fighting += timed(true);
+  }
+  const double n = double(state.iterations());
+  state.counters["idle_steps_per_s"] = double(kSteps) * n / idle;
+  state.counters["fighting_steps_per_s"] = double(kSteps) * n / fighting;
+  state.counters["fighting_over_idle"] = idle / fighting;
+  state.counters["armed"] = armed;
+  state.counters["attacking"] = attacking;
+}
+BENCHMARK(BM_Map1FightingVsIdle)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+// One re-targeting of a fighter in that crowd: the registry's team query it makes (the
+// living, not itself, not its team, within its attack radius).
+void BM_Retarget(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  const std::vector<HumanController*> humans = FillArena(g);
+  ArmAndAttack(g, humans);
+  for (int i = 0; i < 50; ++i) g.Step();
+  HumanController* h = humans[kHumans / 2];
+  engine::Transform* found = nullptr;
+  for (auto _ : state) {
+    found =
+        g.mgr->FindNearestLiveObject(&h->transform(), h->currentRadiusAttack, &h->gameObject(), h->currentTeam, true);
+    benchmark::DoNotOptimize(found);
+  }
+  if (!found) state.SkipWithError("no target in range");
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_Retarget)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The registry's spawn of one TomatoMan (instantiate, BuildBody, ignore pairs, registration)
 // into Map1, and its removal (unregistering, the destroy and the end-of-frame teardown).
 void SpawnOrDestroy(benchmark::State& state, bool timeSpawn) {
@@ -301,6 +458,111 @@ void BM_SpawnTomatoMan(benchmark::State& state) { SpawnOrDestroy(state, true); }
 void BM_DestroyTomatoMan(benchmark::State& state) { SpawnOrDestroy(state, false); }
 BENCHMARK(BM_SpawnTomatoMan)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9);
 BENCHMARK(BM_DestroyTomatoMan)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(9);
+
+// Fire and ice through the crowd: whole frames (one step each) of the settled arena idle,
+// then while fire set to every human's right upper arm at once runs through all 13 (60
+// frames: the longest chain of links, arm to foot, takes 1.2 s); and steps of the 13 standing
+// unfrozen, then fully frozen (a second, locked joint on every jointed part).
+std::vector<HumanController*> SettledCrowd(Game& g) {
+  const std::vector<HumanController*> humans = FillArena(g);
+  for (int i = 0; i < 250; ++i) g.Step();  // up, turned and at rest
+  return humans;
+}
+void ClearArena(Game& g) {
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+// Seconds that `n` steps take, after `before` (untimed work of the same turn) runs.
+template <class F>
+double TimedSteps(Game& g, int n, F before) {
+  const auto t0 = std::chrono::steady_clock::now();
+  before();
+  for (int i = 0; i < n; ++i) g.Step();
+  return Seconds(t0);
+}
+// The crowd's parts for which `count` holds.
+template <class F>
+int CountParts(const std::vector<HumanController*>& humans, F count) {
+  int n = 0;
+  for (HumanController* h : humans)
+    for (const auto& p : h->baseBodyParts) n += p && count(*p);
+  return n;
+}
+
+void BM_FireThrough13TomatoMen(benchmark::State& state) {
+  constexpr int kFrames = 60;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double idle = 0, burning = 0;
+  int burnt = 0, particles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = SettledCrowd(g);
+    state.ResumeTiming();
+    idle += TimedSteps(g, kFrames, [] {});
+    burning += TimedSteps(g, kFrames, [&] {
+      for (HumanController* h : humans)
+        if (BaseBodyPartController* arm = h->Part({BodyType::Arm, true})) arm->StartBurn(nullptr);
+    });
+    state.PauseTiming();
+    burnt = CountParts(humans, [](const BaseBodyPartController& p) { return p.isBurning; });
+    particles = 0;
+    for (HumanController* h : humans)
+      for (const engine::ParticleSystem* ps : h->gameObject().getComponentsInChildren<engine::ParticleSystem>())
+        particles += ps->particleCount();
+    ClearArena(g);
+    state.ResumeTiming();
+  }
+  const double frames = double(kFrames) * double(state.iterations());
+  state.counters["idle_ms_per_frame"] = 1e3 * idle / frames;
+  state.counters["burning_ms_per_frame"] = 1e3 * burning / frames;
+  state.counters["extra_ms_per_frame"] = 1e3 * (burning - idle) / frames;
+  state.counters["parts_burning_at_end"] = burnt;  // all 182 when the fire went everywhere
+  state.counters["flame_particles_at_end"] = particles;
+}
+BENCHMARK(BM_FireThrough13TomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Plain steps on either side of the frozen ones (the crowd thawed again), so that a load
+// that changes during the run weighs on both sides alike.
+void BM_Steps13FrozenTomatoMen(benchmark::State& state) {
+  constexpr int kSteps = 250;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double plain = 0, frozen = 0;
+  int locks = 0;
+  auto eachPart = [](const std::vector<HumanController*>& humans, auto fn) {
+    for (HumanController* h : humans)
+      for (const auto& p : h->baseBodyParts)
+        if (p) fn(*p);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<HumanController*> humans = SettledCrowd(g);
+    state.ResumeTiming();
+    plain += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
+    for (HumanController* h : humans)
+      if (BaseBodyPartController* hand = h->Part({BodyType::Hand, true})) hand->Freeze(nullptr);
+    for (int i = 0; i < 60; ++i) g.Step();  // the ice reaches every part within 0.6 s
+    locks = CountParts(humans, [](const BaseBodyPartController& p) { return bool(p.configJointFreeze); });
+    state.ResumeTiming();
+    frozen += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
+    eachPart(humans, [](BaseBodyPartController& p) { p.UnFreeze(); });
+    for (int i = 0; i < 60; ++i) g.Step();
+    state.ResumeTiming();
+    plain += TimedSteps(g, kSteps, [] {});
+    state.PauseTiming();
+    ClearArena(g);
+    state.ResumeTiming();
+  }
+  const double steps = double(kSteps) * double(state.iterations());
+  state.counters["plain_steps_per_s"] = 2.0 * steps / plain;
+  state.counters["frozen_steps_per_s"] = steps / frozen;
+  state.counters["frozen_share_of_plain"] = 0.5 * plain / frozen;
+  state.counters["freeze_joints"] = locks;  // 13 a human: every part but MiddleBody
+}
+BENCHMARK(BM_Steps13FrozenTomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -287,9 +288,13 @@ class TypeRegistry {
     static const TypeInfo* info = build<T>(typeid(T).name());
     return *info;
   }
+  // Two types under one name would make templates build whichever registered last, so that
+  // is refused rather than silently replaced.
   template <class T>
   static const TypeInfo& add(std::string name) {
     const TypeInfo& info = of<T>();
+    if (auto it = byName().find(name); it != byName().end() && it->second != &info)
+      throw std::logic_error("two component types registered as " + name);
     const_cast<TypeInfo&>(info).name = name;
     byName()[std::move(name)] = &info;
     return info;

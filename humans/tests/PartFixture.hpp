@@ -101,7 +101,7 @@ inline std::string Replaced(std::string text, const std::string& from, const std
 inline std::map<std::string, std::string> PartTestFiles() {
   std::string man = ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "Objects/Living/TomatoMan.json");
   man = Replaced(man, "\"type\": \"HumanController\"", "\"type\": \"RecordingHuman\"");
-  man = Replaced(man, "\"type\": \"BaseBodyPartController\"", "\"type\": \"RecordingPart\"");
+  man = Replaced(man, "\"type\": \"BodyPartTomato\"", "\"type\": \"RecordingPart\"");
   return {{"HumanTests/RecordingMan.json", man},
           {"HumanTests/ArmourPiece.json",
            R"({"name": "ArmourPiece", "components": [)"

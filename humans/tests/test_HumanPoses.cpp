@@ -30,9 +30,9 @@ class PunchCountingHuman : public HumanController {
 };
 
 // A shoulder-fired rocket weapon, as the human sees it: an item marked IRocket.
-class RocketFixture : public BaseObjectController, public IRocket {
+class AimRocket : public BaseObjectController, public IRocket {
  public:
-  static void reflect(engine::Reflector<RocketFixture>& r) { r.base<BaseObjectController>(); }
+  static void reflect(engine::Reflector<AimRocket>& r) { r.base<BaseObjectController>(); }
 };
 
 constexpr const char* kPunchingMan = "HumanTests/PunchingMan";
@@ -55,7 +55,7 @@ std::map<std::string, std::string> PoseTestFiles() {
   man.replace(man.find(from), from.size(), "\"type\": \"PunchCountingHuman\"");
   return {{std::string(kPunchingMan) + ".json", man},
           {std::string(kGun) + ".json", ItemTemplate("BaseObjectController", "Pistol")},
-          {std::string(kRocket) + ".json", ItemTemplate("RocketFixture", "RocketLaucher")}};
+          {std::string(kRocket) + ".json", ItemTemplate("AimRocket", "RocketLaucher")}};
 }
 
 std::string ItemsWithWeapons() {
@@ -67,7 +67,7 @@ std::string ItemsWithWeapons() {
 void RegisterPoseTestTypes() {
   static const bool registered = [] {
     engine::TypeRegistry::add<PunchCountingHuman>("PunchCountingHuman");
-    engine::TypeRegistry::add<RocketFixture>("RocketFixture");
+    engine::TypeRegistry::add<AimRocket>("AimRocket");
     return true;
   }();
   (void)registered;

@@ -16,6 +16,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/assets/textasset.hpp"
 #include "engine/core/log.hpp"
+#include "humans/tests/HeldItemFixtures.hpp"
 #include "sandbox/tests/SandboxFixtures.hpp"
 #include "src/GameLayers.hpp"
 #include "src/demo.hpp"
@@ -40,9 +41,10 @@ std::vector<std::string> checkTable(const std::filesystem::path& file) {
 // Component types (and start-up tables such as layer names) the assets rely on. Engine
 // modules and the game add their registration functions here.
 constexpr engine::TypeRegistration kRegistrations[] = {
-    &engine::fixtures::registerFixtureComponents,       // the templates under assets/Tests
-    &demo::registerTypes,                               // assets/Demo
-    &VelmoFramework::testing::RegisterSandboxFixtures,  // assets/Tests/Sandbox
+    &engine::fixtures::registerFixtureComponents,        // the templates under assets/Tests
+    &demo::registerTypes,                                // assets/Demo
+    &VelmoFramework::testing::RegisterSandboxFixtures,   // assets/Tests/Sandbox
+    &VelmoFramework::testing::RegisterHeldItemFixtures,  // assets/Tests/Humans
 };
 
 int run(int argc, char** argv) {

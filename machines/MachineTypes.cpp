@@ -1,0 +1,20 @@
+#include "machines/MachineTypes.hpp"
+
+#include "engine/assets/templates.hpp"
+#include "machines/JetpackController.hpp"
+#include "machines/ParachuteController.hpp"
+
+namespace VelmoFramework {
+
+namespace {
+
+void RegisterComponents() {
+  engine::TypeRegistry::add<JetpackController>("JetpackController");
+  engine::TypeRegistry::add<ParachuteController>("ParachuteController");
+}
+
+}  // namespace
+
+void RegisterMachineTypes() { engine::TypeRegistrations::add(&RegisterComponents); }
+
+}  // namespace VelmoFramework

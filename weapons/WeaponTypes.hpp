@@ -1,0 +1,5 @@
+#pragma once
+// The weapons' registrations: their component types by name for templates.
+namespace VelmoFramework {
+void RegisterWeaponTypes();
+}
