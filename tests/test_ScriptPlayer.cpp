@@ -548,17 +548,18 @@ TEST_F(ScriptInputSteps, AnAddressNamingNoObjectIsRefused) {
   run->scene().destroy(knife);
   run->Frames(1);
   struct Case {
-    PlacedAddress address;
+    int index;
+    const char* descendant;
     std::string message;
   };
   const std::vector<Case> cases{
-      {{2, ""}, "no placed object 2: 2 placed, from 0"},
-      {{1, ""}, "placed object 1 is gone"},
-      {{0, "Head"}, "placed object 0 (" + wood->name() + ") has no descendant \"Head\""},
+      {2, "", "no placed object 2: 2 placed, from 0"},
+      {1, "", "placed object 1 is gone"},
+      {0, "Head", "placed object 0 (" + wood->name() + ") has no descendant \"Head\""},
   };
   for (const Case& c : cases) {
     try {
-      FindPlaced(run->root(), c.address);
+      FindPlaced(run->root(), PlacedAddress{c.index, c.descendant});
       ADD_FAILURE() << c.message;
     } catch (const ScriptRefusal& refusal) {
       EXPECT_EQ(refusal.what(), c.message);
