@@ -37,13 +37,8 @@ GameEvents* Events() {
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
-GameplayMgr* Gameplay() {
-  GameMgr* root = GameMgr::instance();
-  return root ? root->gameplayMgr.get() : nullptr;
-}
-
 IGameplayHud* Hud() {
-  GameplayMgr* gameplay = Gameplay();
+  GameplayMgr* gameplay = GameplayMgr::Current();
   return gameplay ? gameplay->hud : nullptr;
 }
 
@@ -589,7 +584,7 @@ void BaseBodyPartController::ChangeGravity(float gravityScale) {
 void BaseBodyPartController::CameraFollow(bool isFollow) {
   SetStatusAction(ActionObjectType::CameraFollow, isFollow);
   if (!isFollow)
-    if (GameplayMgr* gameplay = Gameplay()) gameplay->DisableCamFollow();
+    if (GameplayMgr* gameplay = GameplayMgr::Current()) gameplay->DisableCamFollow();
 }
 
 void BaseBodyPartController::Clear() {

@@ -50,7 +50,11 @@ inline constexpr BodyPartKey HandRight{BodyType::Hand, true};
 inline constexpr BodyPartKey ArmLeft{BodyType::Arm, false};
 inline constexpr BodyPartKey HandLeft{BodyType::Hand, false};
 inline constexpr BodyPartKey UpperLegRight{BodyType::UpperLeg, true};
+inline constexpr BodyPartKey LowerLegRight{BodyType::LowerLeg, true};
+inline constexpr BodyPartKey FootRight{BodyType::Foot, true};
 inline constexpr BodyPartKey UpperLegLeft{BodyType::UpperLeg, false};
+inline constexpr BodyPartKey LowerLegLeft{BodyType::LowerLeg, false};
+inline constexpr BodyPartKey FootLeft{BodyType::Foot, false};
 }  // namespace parts
 
 // Insertion-ordered map; a handful of entries, so lookups are linear.

@@ -32,8 +32,8 @@ constexpr float kThrowHandSpeed = 10.0f;
 constexpr float kMinTurn = 1e-4f;
 
 // The leg parts whose forces stop the walk, in the order they are cleared.
-constexpr BodyPartKey kLegsCleared[] = {
-    {BodyType::UpperLeg, false}, {BodyType::LowerLeg, false}, {BodyType::UpperLeg, true}, {BodyType::LowerLeg, true}};
+constexpr BodyPartKey kLegsCleared[] = {parts::UpperLegLeft, parts::LowerLegLeft, parts::UpperLegRight,
+                                        parts::LowerLegRight};
 
 template <class I>
 I* Held(const HumanController& h) {
@@ -51,8 +51,7 @@ void ForEachWornAction(const HumanController& h, F&& f) {
 
 // The nearest living thing in range outside the human's team; none without a registry.
 engine::Ref<engine::GameObject> FindTarget(HumanController& h) {
-  GameMgr* root = GameMgr::instance();
-  GameplayMgr* gameplay = root ? root->gameplayMgr.get() : nullptr;
+  GameplayMgr* gameplay = GameplayMgr::Current();
   if (!gameplay) return {};
   engine::Transform* found =
       gameplay->FindNearestLiveObject(&h.transform(), h.currentRadiusAttack, &h.gameObject(), h.currentTeam, true);
@@ -125,7 +124,7 @@ void AutoAttackStep(HumanController& h, float& cntTime, engine::Ref<engine::Game
     return;
   }
   h.canMove = true;
-  h.transform().setLocalEulerAngles(engine::Vec3(0.0f, h.isRightSide ? -90.0f : 90.0f, 0.0f));
+  h.transform().setLocalEulerAngles(engine::Vec3(0.0f, HumanController::SideYaw(h.isRightSide), 0.0f));
   if (general) general->StopHoldActive();
 }
 
@@ -141,8 +140,7 @@ void HumanController::AutoAttack(bool isActive) {
     return;
   }
   isAttacking = isActive;
-  for (const auto& ref : baseBodyParts)
-    if (BaseBodyPartController* part = ref.get()) part->SetStatusAction(ActionObjectType::AutoAttack, isActive);
+  SetStatusAllParts(ActionObjectType::AutoAttack, isActive);
   if (!isActive) {
     canMove = true;
     StopAutoAttack();
@@ -173,9 +171,9 @@ void HumanController::AutoAttack(bool isActive) {
 
 engine::Routine HumanController::ieAutoAttack() {
   float cntTime = 0.0f;
-  if (IGeneralObject* general = Held<IGeneralObject>(*this)) general->HoldActive();
-  engine::Ref<engine::GameObject> target = FindTarget(*this);
   IGeneralObject* general = Held<IGeneralObject>(*this);
+  if (general) general->HoldActive();
+  engine::Ref<engine::GameObject> target = FindTarget(*this);
   const float stopDistance =
       general && general->GetCategoryItem() == CategoryItemType::FireArm ? kStopDistanceFireArm : kStopDistance;
   for (;;) {

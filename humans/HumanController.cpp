@@ -297,10 +297,13 @@ void HumanController::UpdateForceHead() {
   for (const BodyPartKey& foot : {targetPullDown1, targetPullDown2})
     if (engine::ConstantForce* f = Force(foot)) f->setForce(f->force() + (pull - f->force()) * kFootBlend);
   if (isWalking || isAttacking) return;
-  const engine::Quat want = engine::euler(0.0f, isRightSide ? -90.0f : 90.0f, 0.0f);
+  TurnTowardSide();
+}
+
+void HumanController::TurnTowardSide() {
+  const engine::Quat want = engine::euler(0.0f, SideYaw(isRightSide), 0.0f);
   const engine::Quat now = transform().localRotation();
-  if (engine::approxEqual(now, want)) return;
-  transform().setLocalRotation(engine::nlerp(now, want, kYawBlend));
+  if (!engine::approxEqual(now, want)) transform().setLocalRotation(engine::nlerp(now, want, kYawBlend));
 }
 
 void HumanController::StopUpdateContanceForce() {

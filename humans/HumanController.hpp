@@ -56,6 +56,11 @@ class HumanController : public engine::Component,
   static constexpr float kHeadBlend = 0.2f;
   static constexpr float kFootBlend = 0.3f;
   static constexpr float kYawBlend = 0.05f;
+  // Every pose drives its joint with this spring and damper.
+  static constexpr float kPoseSpring = 10000.0f;
+  static constexpr float kPoseDamper = 1000.0f;
+  // The root's yaw when facing right (-90) or left (+90).
+  static constexpr float SideYaw(bool isRight) { return isRight ? -90.0f : 90.0f; }
 
   // --- Fields ---------------------------------------------------------------------------
   DataWeapon dataCharacter;
@@ -228,8 +233,16 @@ class HumanController : public engine::Component,
   float GetTotalMassHandHoldWeapon();
   // The walk's leg factor: the leg's mass x the root's signed x scale x 9.81 x k x scaleForceWalk.
   float LegFactor(bool side, float k) const;
-  // The worn jetpack: the first accessory that is one, or null.
-  IJetpackFlight* WornJetpack() const;
+  // The first worn accessory that carries I, in wearing order; null when none does.
+  template <class I>
+  I* FirstWorn() const {
+    for (const auto& [part, accessory] : dictAccessoriesBody)
+      if (engine::GameObject* worn = accessory.get())
+        if (I* found = worn->getComponent<I>()) return found;
+    return nullptr;
+  }
+  // One blend of the root's yaw toward its side's, unless it is there already.
+  void TurnTowardSide();
   // One status of every part.
   void SetStatusAllParts(ActionObjectType action, bool isActive);
   void UpdateDictDefaultForcePart(BodyType /*bodyType*/) {}

@@ -12,7 +12,6 @@
 #include "engine/physics/constant_force.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/rigid_body.hpp"
-#include "framework/GameMgr.hpp"
 #include "framework/SimplePool.hpp"
 #include "framework/UltilsFuntion.hpp"
 #include "humans/BaseBodyPartController.hpp"
@@ -213,8 +212,7 @@ void HumanController::SetParasObject(const std::vector<std::string>& paras, cons
     return;
   }
   if (state->holdsWeapon) {
-    GameMgr* root = GameMgr::instance();
-    GameplayMgr* gameplay = root ? root->gameplayMgr.get() : nullptr;
+    GameplayMgr* gameplay = GameplayMgr::Current();
     engine::GameObject* item = gameplay ? gameplay->GetObjectInMap(state->heldName) : nullptr;
     if (!item) engine::log::warn(who + " holds nothing: no object is named \"" + state->heldName + "\"", &gameObject());
     else if (!item->getComponent<engine::RigidBody>())

@@ -57,8 +57,6 @@ Grip GripOf(CategoryItemType category) {
 constexpr Vec3 kTwoHandEuler{-87.5f, 90.0f, 0.0f};
 constexpr Vec3 kTwoHandTarget{1.5f, 3.0f, 0.0f};
 constexpr engine::JointDrive kTwoHandDrive{10000.0f, 1000.0f, 1000.0f};
-constexpr float kPoseSpring = 10000.0f;
-constexpr float kPoseDamper = 1000.0f;
 struct ArmPose {
   BodyPartKey key;
   Vec3 target;
@@ -77,28 +75,9 @@ constexpr float kParachuteDelay = 0.2f;
 // The aim joint's anchor sits this much short of the target.
 constexpr float kAimShort = 0.2f;
 
-GameplayMgr* Gameplay() {
-  GameMgr* root = GameMgr::instance();
-  return root ? root->gameplayMgr.get() : nullptr;
-}
-
 bool Paused() {
   GameMgr* root = GameMgr::instance();
   return root && root->generalVariables && root->generalVariables->isPauseGame;
-}
-
-// The first worn accessory of a kind, in the order they were put on.
-template <class I>
-I* FirstWorn(const OrderedMap<engine::Ref<engine::GameObject>, engine::Ref<engine::GameObject>>& worn) {
-  for (const auto& [part, accessory] : worn)
-    if (engine::GameObject* a = accessory.get())
-      if (I* found = a->getComponent<I>()) return found;
-  return nullptr;
-}
-
-void SetActiveStatus(const std::vector<engine::Ref<BaseBodyPartController>>& parts, bool on) {
-  for (const auto& ref : parts)
-    if (BaseBodyPartController* p = ref.get()) p->SetStatusAction(ActionObjectType::Active, on);
 }
 
 void RemoveJoint(engine::Component* joint) {
@@ -172,7 +151,7 @@ bool HumanController::ApplyAccessories(engine::GameObject* accessory, engine::Ga
     dictAccessoriesBody = std::move(kept);
   }
   if (dictAccessoriesBody.contains(key)) return false;
-  if (GameplayMgr* gameplay = Gameplay()) gameplay->ForceDropObject();
+  if (GameplayMgr* gameplay = GameplayMgr::Current()) gameplay->ForceDropObject();
   TransformExtension::ChangeLayerChilds(accessory->transform(), gameObject().layer());
   dictAccessoriesBody[key] = engine::Ref<engine::GameObject>(accessory);
   if (auto* body = accessory->getComponent<engine::RigidBody>()) scene().destroy(body);
@@ -196,12 +175,12 @@ bool HumanController::PickWeaponNearest(float radius) {
   if (nearest) HoldWeapon(nearest);
   const bool held = nearest && isHoldWeapon;
   // A worn jetpack starts with any pick-up, once.
-  if (IWornJetpack* jetpack = FirstWorn<IWornJetpack>(dictAccessoriesBody); jetpack && !isUsingJetpack) {
+  if (IWornJetpack* jetpack = FirstWorn<IWornJetpack>(); jetpack && !isUsingJetpack) {
     StopUpdateContanceForce();
     jetpack->Active();
     jetpack->HoldActive();
     isUsingJetpack = true;
-    SetActiveStatus(baseBodyParts, true);
+    SetStatusAllParts(ActionObjectType::Active, true);
   }
   return held;
 }
@@ -291,14 +270,14 @@ void HumanController::HoldWeapon(engine::GameObject* weapon) {
         item->onDestroyThis.subscribe(this, [this](engine::GameObject* go) { OnDestroyHoldWeapon(go); });
   }
   holdingWeapon = engine::Ref<engine::GameObject>(weapon);
-  SetActiveStatus(baseBodyParts, true);
+  SetStatusAllParts(ActionObjectType::Active, true);
   isHoldWeapon = true;
   // The aim pose reads the held item, so it comes once the hold stands.
   if (aimRocket) AnimHandHoldGunAttackTween();
 }
 
 void HumanController::HoldWeaponInMap(std::string_view objName) {
-  GameplayMgr* gameplay = Gameplay();
+  GameplayMgr* gameplay = GameplayMgr::Current();
   engine::GameObject* found = gameplay ? gameplay->GetObjectInMap(objName) : nullptr;
   if (!found) {
     engine::log::warn("HoldWeapon: no object named \"" + std::string(objName) + "\" in the arena; " +
@@ -333,19 +312,19 @@ void HumanController::DropWeapon() {
       if (BaseBodyPartController* part = Part(pose.key)) part->ResetToDefaultAngularMotion();
     jointConnectWeapons.clear();
     isHoldWeapon = false;
-    SetActiveStatus(baseBodyParts, false);
+    SetStatusAllParts(ActionObjectType::Active, false);
     StopAutoAttack();
   }
-  if (IWornJetpack* jetpack = FirstWorn<IWornJetpack>(dictAccessoriesBody)) {
+  if (IWornJetpack* jetpack = FirstWorn<IWornJetpack>()) {
     jetpack->Deactive();
     isUsingJetpack = false;
     StartUpdateConstanceForce();
-    SetActiveStatus(baseBodyParts, false);
+    SetStatusAllParts(ActionObjectType::Active, false);
   }
 }
 
 void HumanController::CheckActiveParachute() {
-  IWornParachute* parachute = FirstWorn<IWornParachute>(dictAccessoriesBody);
+  IWornParachute* parachute = FirstWorn<IWornParachute>();
   if (!parachute) return;
   if (IsOnGround()) {
     parachute->Deactive();

@@ -1,8 +1,6 @@
 // The human's poses and short motions: sitting, crawling, jumping, the punch and the aiming
 // pose. Poses drive a part's joint toward a target rotation; motions rewrite the parts'
 // constant forces, which every physics step applies.
-#include <functional>
-
 #include "engine/core/scene.hpp"
 #include "engine/physics/constant_force.hpp"
 #include "engine/physics/rigid_body.hpp"
@@ -14,9 +12,6 @@ namespace VelmoFramework {
 
 namespace {
 
-// Every pose drives its joint with the same spring and damper.
-constexpr float kPoseSpring = 10000.0f;
-constexpr float kPoseDamper = 1000.0f;
 // The thighs' bend while seated, and the head's share of its default force then.
 constexpr float kSitThigh = 80.0f;
 constexpr float kSitHeadShare = 3.5f;
@@ -44,12 +39,8 @@ const engine::Vec3 kJumpVelocity(0.0f, 90.0f, 0.0f);
 
 void Pose(const HumanController& human, const BodyPartKey& key, float xDegrees) {
   if (BaseBodyPartController* part = human.Part(key))
-    part->SetTargetRotationJoint(engine::Vec3(xDegrees, 0.0f, 0.0f), kPoseSpring, kPoseDamper);
-}
-
-void ForEachPart(const HumanController& human, const std::function<void(BaseBodyPartController&)>& fn) {
-  for (const auto& ref : human.baseBodyParts)
-    if (BaseBodyPartController* p = ref.get()) fn(*p);
+    part->SetTargetRotationJoint(engine::Vec3(xDegrees, 0.0f, 0.0f), HumanController::kPoseSpring,
+                                 HumanController::kPoseDamper);
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ void HumanController::RunAnimSit() {
   if (isDied) return;
   CleanAnim();
   if (isUsingJetpack) return;
-  ForEachPart(*this, [](BaseBodyPartController& p) { p.SetStatusAction(ActionObjectType::Sit, true); });
+  SetStatusAllParts(ActionObjectType::Sit, true);
   if (IsOnGround()) {
     dictTargetForceParts[BodyType::Head] = dictDefaultForceParts.get(BodyType::Head) / kSitHeadShare;
     if (engine::ConstantForce* middle = Force(parts::MiddleBody))
@@ -75,7 +66,7 @@ void HumanController::RunAnimCrawl() {
   if (isDied) return;
   CleanAnim();
   isCrawling = true;
-  ForEachPart(*this, [](BaseBodyPartController& p) { p.SetStatusAction(ActionObjectType::Crawl, true); });
+  SetStatusAllParts(ActionObjectType::Crawl, true);
   AnimCrawlTween();
 }
 

@@ -25,19 +25,6 @@ constexpr float kLiftShare = 0.1f;
 // At or below this stick length the human stops.
 constexpr float kStickDeadZone = 0.2f;
 constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kYawBlend = HumanController::kYawBlend;
-
-const BodyPartKey kHead{BodyType::Head, true};
-const BodyPartKey kThighLeft{BodyType::UpperLeg, false};
-const BodyPartKey kShinLeft{BodyType::LowerLeg, false};
-const BodyPartKey kFootLeft{BodyType::Foot, false};
-const BodyPartKey kThighRight{BodyType::UpperLeg, true};
-const BodyPartKey kShinRight{BodyType::LowerLeg, true};
-const BodyPartKey kFootRight{BodyType::Foot, true};
-const BodyPartKey kArmRight{BodyType::Arm, true};
-const BodyPartKey kHandRight{BodyType::Hand, true};
-const BodyPartKey kArmLeft{BodyType::Arm, false};
-const BodyPartKey kHandLeft{BodyType::Hand, false};
 
 // All three vectors of a constant force; nothing when it is gone.
 void SetForces(engine::ConstantForce* f, const Vec3& torque, const Vec3& relative = Vec3(0.0f),
@@ -48,19 +35,10 @@ void SetForces(engine::ConstantForce* f, const Vec3& torque, const Vec3& relativ
   f->setForce(force);
 }
 
-float Yaw(bool isRightSide) { return isRightSide ? -90.0f : 90.0f; }
-
 }  // namespace
 
 float HumanController::LegFactor(bool side, float k) const {
   return GetTotalMassLeg(side) * transform().localScale().x * kWalkGravity * k * scaleForceWalk;
-}
-
-IJetpackFlight* HumanController::WornJetpack() const {
-  for (const auto& [part, accessory] : dictAccessoriesBody)
-    if (engine::GameObject* worn = accessory.get())
-      if (auto* jetpack = worn->getComponent<IJetpackFlight>()) return jetpack;
-  return nullptr;
 }
 
 void HumanController::SetStatusAllParts(ActionObjectType action, bool isActive) {
@@ -72,7 +50,7 @@ void HumanController::RunAnimWalk() {
   if (isDied || isWalking || isConnectedChair) return;
   CleanAnim();
   if (isUsingJetpack) {
-    if (IJetpackFlight* jetpack = WornJetpack()) jetpack->SetFlyingForward(true);
+    if (IJetpackFlight* jetpack = FirstWorn<IJetpackFlight>()) jetpack->SetFlyingForward(true);
   } else {
     AnimWalkTween();
   }
@@ -91,19 +69,19 @@ void HumanController::AnimWalkTween() {
   const float s = isWalkLegRight ? 1.0f : -1.0f;
   const float liftLeft = isWalkLegRight ? LegFactor(false, kLiftShare) : 0.0f;
   const float liftRight = isWalkLegRight ? 0.0f : LegFactor(true, kLiftShare);
-  SetForces(Force(kThighLeft), dirAnim * (s * LegFactor(false, kThighShare)), Vec3(0.0f, liftLeft, 0.0f));
-  SetForces(Force(kShinLeft), dirAnim * (-s * LegFactor(false, kShinShare)));
-  SetForces(Force(kThighRight), dirAnim * (-s * LegFactor(true, kThighShare)), Vec3(0.0f, liftRight, 0.0f));
-  SetForces(Force(kShinRight), dirAnim * (s * LegFactor(true, kShinShare)));
+  SetForces(Force(parts::UpperLegLeft), dirAnim * (s * LegFactor(false, kThighShare)), Vec3(0.0f, liftLeft, 0.0f));
+  SetForces(Force(parts::LowerLegLeft), dirAnim * (-s * LegFactor(false, kShinShare)));
+  SetForces(Force(parts::UpperLegRight), dirAnim * (-s * LegFactor(true, kThighShare)), Vec3(0.0f, liftRight, 0.0f));
+  SetForces(Force(parts::LowerLegRight), dirAnim * (s * LegFactor(true, kShinShare)));
   const float pull = IsOnGround() ? dictTargetForceParts.get(BodyType::Foot) : 0.0f;
-  SetForces(Force(kFootLeft), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f, isWalkLegRight ? 0.0f : pull, 0.0f));
-  SetForces(Force(kFootRight), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f, isWalkLegRight ? pull : 0.0f, 0.0f));
+  SetForces(Force(parts::FootLeft), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f, isWalkLegRight ? 0.0f : pull, 0.0f));
+  SetForces(Force(parts::FootRight), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f, isWalkLegRight ? pull : 0.0f, 0.0f));
 
   engine::Tweens& tweens = scene().tweens();
   tweenBalance = tweens
                      .value(0.0f, 1.0f, delayTimeTweenWalk,
                             [this](float) {
-                              if (!isAttacking) transform().setLocalEulerAngles(Vec3(0.0f, Yaw(isRightSide), 0.0f));
+                              if (!isAttacking) transform().setLocalEulerAngles(Vec3(0.0f, SideYaw(isRightSide), 0.0f));
                             })
                      .clock(engine::TweenClock::Game)
                      .owner(this);
@@ -119,26 +97,26 @@ void HumanController::AnimWalkTween() {
 
   // A limp human in the air does not lean.
   if (isLostControll && !IsOnGround())
-    if (engine::ConstantForce* head = Force(kHead)) head->setRelativeForce(Vec3(0.0f));
+    if (engine::ConstantForce* head = Force(parts::Head)) head->setRelativeForce(Vec3(0.0f));
 }
 
 void HumanController::WalkSwing(float v) {
   if (!canMove) return;
   const float s = isWalkLegRight ? 1.0f : -1.0f;
-  SetForces(Force(kThighLeft), dirAnim * (s * v * LegFactor(false, kThighShare)));
-  SetForces(Force(kShinLeft), dirAnim * (s * v * LegFactor(false, kShinShare)));
-  SetForces(Force(kThighRight), dirAnim * (-s * v * LegFactor(true, kThighShare)));
-  SetForces(Force(kShinRight), dirAnim * (-s * v * LegFactor(true, kShinShare)));
+  SetForces(Force(parts::UpperLegLeft), dirAnim * (s * v * LegFactor(false, kThighShare)));
+  SetForces(Force(parts::LowerLegLeft), dirAnim * (s * v * LegFactor(false, kShinShare)));
+  SetForces(Force(parts::UpperLegRight), dirAnim * (-s * v * LegFactor(true, kThighShare)));
+  SetForces(Force(parts::LowerLegRight), dirAnim * (-s * v * LegFactor(true, kShinShare)));
   if (!isAttacking) {
-    SetForces(Force(kArmRight), dirAnim * (s * v * GetTotalMassHand(true)));
-    SetForces(Force(kArmLeft), dirAnim * (-s * v * GetTotalMassHand(false)));
+    SetForces(Force(parts::ArmRight), dirAnim * (s * v * GetTotalMassHand(true)));
+    SetForces(Force(parts::ArmLeft), dirAnim * (-s * v * GetTotalMassHand(false)));
   }
   OnChangeLegWalk();
 }
 
 void HumanController::OnChangeLegWalk() {
   if (isLostControll)
-    if (engine::ConstantForce* head = Force(kHead)) head->setRelativeForce(Vec3(0.0f));
+    if (engine::ConstantForce* head = Force(parts::Head)) head->setRelativeForce(Vec3(0.0f));
 }
 
 void HumanController::StopAnimWalk() {
@@ -156,13 +134,13 @@ void HumanController::CleanAnim() {
   tweenWalkAnimation.kill();
   currentHeadForce = 0.0f;
   if (isUsingJetpack)
-    if (IJetpackFlight* jetpack = WornJetpack()) jetpack->SetFlyingForward(false);
+    if (IJetpackFlight* jetpack = FirstWorn<IJetpackFlight>()) jetpack->SetFlyingForward(false);
   for (ActionObjectType action : {ActionObjectType::Walk, ActionObjectType::Sit, ActionObjectType::Crawl})
     SetStatusAllParts(action, false);
   if (isDied) return;
 
   const float h = maxHealth > 0.0f ? currentHealth / maxHealth : 0.0f;
-  if (engine::ConstantForce* head = Force(kHead))
+  if (engine::ConstantForce* head = Force(parts::Head))
     head->setForce(Vec3(0.0f, dictDefaultForceParts.get(BodyType::Head) * engine::clamp01(h), 0.0f));
   dictTargetForceParts[BodyType::Foot] = engine::lerp(0.0f, dictDefaultForceParts.get(BodyType::Foot), h);
   if (IsOnGround()) {
@@ -172,11 +150,12 @@ void HumanController::CleanAnim() {
     dictTargetForceParts[BodyType::Head] = 0.0f;
   }
   if (!isUsingJetpack)
-    for (const BodyPartKey& foot : {kFootLeft, kFootRight})
+    for (const BodyPartKey& foot : {parts::FootLeft, parts::FootRight})
       SetForces(Force(foot), Vec3(0.0f), Vec3(0.0f), Vec3(0.0f, dictTargetForceParts.get(BodyType::Foot), 0.0f));
 
   // The thighs also give up any pose they were driven to.
-  for (const BodyPartKey& key : {kThighLeft, kShinLeft, kThighRight, kShinRight, kArmRight, kArmLeft}) {
+  for (const BodyPartKey& key : {parts::UpperLegLeft, parts::LowerLegLeft, parts::UpperLegRight, parts::LowerLegRight,
+                                 parts::ArmRight, parts::ArmLeft}) {
     engine::ConstantForce* f = Force(key);
     if (!f) continue;
     ResetConstanceForce(f);
@@ -202,15 +181,14 @@ void HumanController::OnJoystickHold(const engine::Vec2& direction, float magnit
   }
   if (auto* first = gameObject().getComponentInChildren<BaseBodyPartController>())
     if (first->GetStateAction(ActionObjectType::Walk)) return;
-  const engine::Quat want = engine::euler(0.0f, Yaw(isRightSide), 0.0f);
-  const engine::Quat now = transform().localRotation();
-  if (!engine::approxEqual(now, want)) transform().setLocalRotation(engine::nlerp(now, want, kYawBlend));
+  TurnTowardSide();
   RunAnimWalk();
 }
 
 void HumanController::FlipAllPart(bool isRight) {
-  for (const BodyPartKey& key : {kThighRight, kShinRight, kFootRight, kShinLeft, kThighLeft, kFootLeft, kArmRight,
-                                 kHandRight, kArmLeft, kHandLeft})
+  for (const BodyPartKey& key :
+       {parts::UpperLegRight, parts::LowerLegRight, parts::FootRight, parts::LowerLegLeft, parts::UpperLegLeft,
+        parts::FootLeft, parts::ArmRight, parts::HandRight, parts::ArmLeft, parts::HandLeft})
     ResetConstanceForce(Force(key));
   isRightSide = isRight;
   const Vec3 e = transform().localEulerAngles();

@@ -44,7 +44,7 @@ void RemoveJoint(engine::Component* joint) {
 }
 
 IGameplayHud* Hud() {
-  GameplayMgr* gameplay = GameMgr::instance() ? GameMgr::instance()->gameplayMgr.get() : nullptr;
+  GameplayMgr* gameplay = GameplayMgr::Current();
   return gameplay ? gameplay->hud : nullptr;
 }
 
@@ -56,10 +56,7 @@ void BaseObjectController::reflect(engine::Reflector<BaseObjectController>& r) {
       .field("maxScaleSize", &BaseObjectController::maxScaleSize);
 }
 
-GameplayMgr* BaseObjectController::Gameplay() {
-  GameMgr* root = GameMgr::instance();
-  return root ? root->gameplayMgr.get() : nullptr;
-}
+GameplayMgr* BaseObjectController::Gameplay() { return GameplayMgr::Current(); }
 
 void BaseObjectController::SetStateAction(ActionObjectType actionType, bool on) {
   auto it = std::find_if(dictStatusActions.begin(), dictStatusActions.end(),

@@ -81,6 +81,11 @@ void GameplayMgr::reflect(engine::Reflector<GameplayMgr>& r) {
       .field("radius", &GameplayMgr::radius);
 }
 
+GameplayMgr* GameplayMgr::Current() {
+  GameMgr* root = GameMgr::instance();
+  return root ? root->gameplayMgr.get() : nullptr;
+}
+
 std::array<int, GameplayMgr::kHumanLayerCount> GameplayMgr::HumanLayers() {
   std::array<int, kHumanLayerCount> layers{};
   for (int i = 0; i < kHumanLayerCount; ++i)

@@ -97,6 +97,8 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
 
   // The physics layers "Human", "Human1" ... "Human12", in that order.
   static std::array<int, kHumanLayerCount> HumanLayers();
+  // The running game's registry, once play is set up; null in a bare scene.
+  static GameplayMgr* Current();
   // The spawn yaw of a catalogue category.
   static float SpawnYawOfCategory(CategoryItemType category);
 

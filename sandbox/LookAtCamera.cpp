@@ -2,7 +2,6 @@
 
 #include "engine/core/reflect.hpp"
 #include "engine/render/camera.hpp"
-#include "framework/GameMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 
 namespace VelmoFramework {
@@ -10,8 +9,7 @@ namespace VelmoFramework {
 void LookAtCamera::reflect(engine::Reflector<LookAtCamera>&) {}
 
 void LookAtCamera::onUpdate() {
-  GameMgr* root = GameMgr::instance();
-  const GameplayMgr* gameplay = root ? root->gameplayMgr.get() : nullptr;
+  const GameplayMgr* gameplay = GameplayMgr::Current();
   const engine::Camera* cam = gameplay ? gameplay->mainCam.get() : nullptr;
   if (cam) transform().lookAt(cam->transform().position());
 }

@@ -37,11 +37,6 @@ bool Contains(const std::vector<T*>& list, const T* item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-GameplayMgr* Gameplay() {
-  GameMgr* root = GameMgr::instance();
-  return root ? root->gameplayMgr.get() : nullptr;
-}
-
 engine::RectTransform* FindBar(engine::Transform& panel, const char* name) {
   engine::Transform* found = TransformExtension::FindTransformRecursive(panel, name);
   return found ? found->gameObject().getComponent<engine::RectTransform>() : nullptr;
@@ -135,7 +130,7 @@ void PivotScaleEventController::OnPointerUp() {
 }
 
 engine::Camera* PivotScaleEventController::MainCamera() const {
-  if (GameplayMgr* gameplay = Gameplay())
+  if (GameplayMgr* gameplay = GameplayMgr::Current())
     if (engine::Camera* cam = gameplay->mainCam.get()) return cam;
   return engine::Camera::main(scene());
 }
@@ -208,7 +203,7 @@ engine::Routine PivotScaleEventController::ieFollowTarget() {
 }
 
 engine::Routine PivotScaleEventController::ieScaleObjectEditor() {
-  GameplayMgr* gameplay = Gameplay();
+  GameplayMgr* gameplay = GameplayMgr::Current();
   if (!gameplay || !gameplay->objectSelected) co_return;
   float startWidth = 0.0f;
   for (;;) {
@@ -225,7 +220,7 @@ engine::Routine PivotScaleEventController::ieScaleObjectEditor() {
 }
 
 engine::Routine PivotScaleEventController::ieScaleObject() {
-  GameplayMgr* gameplay = Gameplay();
+  GameplayMgr* gameplay = GameplayMgr::Current();
   if (!gameplay || !gameplay->objectSelected) co_return;
   float currentWidth = 0.0f;
   for (;;) {

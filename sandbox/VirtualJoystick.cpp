@@ -6,7 +6,6 @@
 #include "engine/core/reflect.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/ui/rect_transform.hpp"
-#include "framework/GameMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/HumanSeam.hpp"
 
@@ -76,8 +75,7 @@ void VirtualJoystick::ResetJoystick() {
 }
 
 void VirtualJoystick::SendInput(engine::Vec2 direction, float magnitude) {
-  GameMgr* root = GameMgr::instance();
-  if (GameplayMgr* gameplay = root ? root->gameplayMgr.get() : nullptr)
+  if (GameplayMgr* gameplay = GameplayMgr::Current())
     if (IHuman* human = HumanOn(gameplay->humanSelected)) human->OnJoystickHold(direction, magnitude);
   if (IHuman* human = HumanOn(humanSelected)) human->OnJoystickHold(direction, magnitude);
 }
