@@ -270,6 +270,37 @@ TEST_F(Poses, CrawlingPullsTheHeadTowardPlusXWhicheverWayItFacesAndKeepsItLowInI
   }
 }
 
+// Seated or crawling for a while, then CleanAnim: the standing targets come back, the poses and
+// the crawl's forces go, and the human gets up again.
+TEST_F(Poses, CleanAnimAfterASitOrACrawlStandsTheHumanUpAgain) {
+  struct Case {
+    const char* name;
+    void (HumanController::*start)();
+  };
+  for (const Case& c : {Case{"sit", &HumanController::RunAnimSit}, Case{"crawl", &HumanController::RunAnimCrawl}}) {
+    SCOPED_TRACE(c.name);
+    HumanController* h = Standing();
+    (h->*c.start)();
+    w.Seconds(3.0f);
+    ASSERT_FALSE(w.Standing(h));
+    h->CleanAnim();
+    EXPECT_FALSE(h->isCrawling);
+    for (const auto& part : h->baseBodyParts) {
+      EXPECT_FALSE(part->GetStateAction(ActionObjectType::Sit));
+      EXPECT_FALSE(part->GetStateAction(ActionObjectType::Crawl));
+    }
+    EXPECT_EQ(h->dictTargetForceParts.get(BodyType::Head), h->dictDefaultForceParts.get(BodyType::Head));
+    for (const BodyPartKey& thigh : {parts::UpperLegRight, parts::UpperLegLeft})
+      EXPECT_EQ(h->Part(thigh)->configJoint->slerpDrive().positionSpring, 0.0f);
+    // The head's crawl pull is replaced by the standing lift.
+    EXPECT_EQ(ForceOf(h, parts::Head)->force().x, 0.0f);
+    w.Seconds(4.0f);
+    EXPECT_TRUE(w.Standing(h));
+    w.scene.destroy(&h->gameObject());
+    w.Seconds(0.1f);
+  }
+}
+
 // --- Jumping ------------------------------------------------------------------------------
 
 TEST_F(Poses, AJumpThrowsTheLowerBodyUpAtNinetyOnlyFromTheGroundAndAlive) {
