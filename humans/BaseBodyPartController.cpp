@@ -26,7 +26,9 @@ namespace VelmoFramework {
 namespace {
 
 const engine::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-const engine::Vec3 kCenterOfMass{0.5f, 0.0f, 0.0f};  // along the part's right axis, unscaled
+// At the part itself: the part's right axis is its hinge, across the arena plane, and a centre of
+// mass out there twists the jointed chain out of the plane.
+const engine::Vec3 kCenterOfMass{0.0f, 0.0f, 0.0f};
 constexpr float kDrag = 0.3f;
 constexpr float kAngularDrag = 0.5f;
 

@@ -265,7 +265,15 @@ void HumanController::SetIsOnGround(bool value) {
   lastTimeChangeState = scene().time().time();
   const float h = maxHealth > 0.0f ? std::clamp(currentHealth / maxHealth, 0.0f, 1.0f) : 0.0f;
   dictTargetForceParts[BodyType::Foot] = value ? dictDefaultForceParts.get(BodyType::Foot) * h : 0.0f;
-  dictTargetForceParts[BodyType::Head] = value ? dictDefaultForceParts.get(BodyType::Head) * h : 0.0f;
+  // The sit's own thigh swing can throw the feet off the floor for a moment; landing again must
+  // not stand the seated human up.
+  const float head = dictDefaultForceParts.get(BodyType::Head) * h;
+  dictTargetForceParts[BodyType::Head] = value ? (IsSitting() ? head / kSitHeadShare : head) : 0.0f;
+}
+
+bool HumanController::IsSitting() const {
+  BaseBodyPartController* first = baseBodyParts.empty() ? nullptr : baseBodyParts.front().get();
+  return first && first->GetStateAction(ActionObjectType::Sit);
 }
 
 void HumanController::SetHealth(float value) {

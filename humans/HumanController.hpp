@@ -59,6 +59,8 @@ class HumanController : public engine::Component,
   // Every pose drives its joint with this spring and damper.
   static constexpr float kPoseSpring = 10000.0f;
   static constexpr float kPoseDamper = 1000.0f;
+  // Seated, the head is held up by this share of its default force.
+  static constexpr float kSitHeadShare = 3.5f;
   // The root's yaw when facing right (-90) or left (+90).
   static constexpr float SideYaw(bool isRight) { return isRight ? -90.0f : 90.0f; }
 
@@ -290,6 +292,8 @@ class HumanController : public engine::Component,
   // The root's collider-less body and its tie to MiddleBody as the template has them, with
   // the root moved to MiddleBody first and every part left where it is.
   void RebuildRootBody();
+  // The sit pose lasts until CleanAnim clears the parts' Sit status.
+  bool IsSitting() const;
 
  private:
   float tableMass_ = 0.0f;

@@ -12,9 +12,8 @@ namespace VelmoFramework {
 
 namespace {
 
-// The thighs' bend while seated, and the head's share of its default force then.
+// The thighs' bend while seated.
 constexpr float kSitThigh = 80.0f;
-constexpr float kSitHeadShare = 3.5f;
 // The right wrist while punching, the aiming arm and wrist, and the same for a rocket.
 constexpr float kPunchHand = 45.0f;
 constexpr float kAimArm = 60.0f;

@@ -62,6 +62,7 @@ TEST_F(HoldingInArena, HeldItemsKeepTheirGripWhileThePlayerDragsTheHumanAround) 
     HeldItemFixture* item = PlaceStandIn(c.path, Open(2 * i, 0.3f) + Vec3(1.0f, 0.0f, 0.0f));
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(h->PickWeaponNearest(10.0f));
+    item->touched.clear();  // lying by the feet before the pickup is no fault
     run->Frames(8);
 
     // Up by 2, round a circle of radius 1 for about two seconds, and back down.

@@ -186,9 +186,7 @@ TEST_F(HumanFight, TwoUnarmedHumansFiveApartWalkUpStopWithinTwoFaceEachOtherAndP
 
 // A human holding the fixture firearm, 9 from an enemy that stands still: it walks until the
 // enemy comes within its attack radius and stops there, well short of a punch's reach.
-// Disabled until the template walks without falling (see humans/README.md): the holder falls
-// on its way to the target.
-TEST_F(HumanFight, DISABLED_AHumanHoldingAFirearmStopsWithinSevenOfItsTarget) {
+TEST_F(HumanFight, AHumanHoldingAFirearmStopsWithinSevenOfItsTarget) {
   HumanController* gunner = StandingHuman(-6.0f);
   HumanController* enemy = StandingHuman(3.0f);
   ASSERT_TRUE(gunner && enemy);

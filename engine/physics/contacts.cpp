@@ -183,6 +183,8 @@ void BulletWorld::integrateTransforms(btScalar timeStep) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     body->setHitFraction(1);
     if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    // The spin cap holds within the step, before the pose moves, not only from the next step on.
+    if (body->getUserIndex() == kBodyObject) impl_.capAngular(*static_cast<RigidBody*>(body->getUserPointer()));
     body->predictIntegratedTransform(timeStep, predicted);
     btScalar motion2 = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
     btScalar threshold2 = body->getCcdSquareMotionThreshold();

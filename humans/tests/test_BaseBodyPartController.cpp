@@ -26,12 +26,13 @@ TEST_F(Parts, CreationTakesTheRowTheTemplateLimitsAndTheBreakDefaults) {
   EXPECT_EQ(hand->maxHealth, 40.0f);
   EXPECT_EQ(hand->currentHealth, 40.0f);
   EXPECT_FLOAT_EQ(hand->mRigidbody->mass(), 1.4f);
-  EXPECT_FLOAT_EQ(hand->defConfigJointBreakForce, 440.0f * 70.0f);
-  EXPECT_FLOAT_EQ(hand->defConfigJointBreakTorque, 600.0f * 70.0f);
+  EXPECT_FLOAT_EQ(hand->defConfigJointBreakForce, 440.0f * 71.4f);
+  EXPECT_FLOAT_EQ(hand->defConfigJointBreakTorque, 600.0f * 71.4f);
   EXPECT_EQ(hand->configJoint->breakForce(), hand->defConfigJointBreakForce);
   EXPECT_FALSE(hand->configJoint->autoConfigureConnectedAnchor());
   EXPECT_EQ(hand->connectedRB.get(), w.PartObject(h, "ArmRight")->getComponent<engine::RigidBody>());
-  EXPECT_EQ(Vec3(hand->mRigidbody->centerOfMass()), Vec3(0.5f, 0.0f, 0.0f));
+  // The centre of mass stays in the part: its x axis is the hinge, out of the arena plane.
+  EXPECT_EQ(Vec3(hand->mRigidbody->centerOfMass()), Vec3(0.0f));
   ASSERT_EQ(hand->dictStatusActions.size(), 12u);
   EXPECT_EQ(hand->dictStatusActions.front().first, ActionObjectType::Active);
   EXPECT_EQ(hand->dictStatusActions.back().first, ActionObjectType::Controll);
@@ -73,8 +74,8 @@ TEST_F(Parts, HealthScalesTheSwingRangeAndTheBreakLimits) {
     EXPECT_NEAR(p->configJoint->lowAngularXLimit().limit, clampDeg(mid - d + (low0 - (mid - d)) * c.limitShare), 1e-3f);
     EXPECT_NEAR(p->configJoint->highAngularXLimit().limit, clampDeg(mid + d + (high0 - (mid + d)) * c.limitShare),
                 1e-3f);
-    EXPECT_NEAR(p->configJoint->breakForce(), 440.0f * 70.0f * c.limitShare, 1e-1f);
-    EXPECT_NEAR(p->configJoint->breakTorque(), 600.0f * 70.0f * c.limitShare, 1e-1f);
+    EXPECT_NEAR(p->configJoint->breakForce(), 440.0f * 71.4f * c.limitShare, 1e-1f);
+    EXPECT_NEAR(p->configJoint->breakTorque(), 600.0f * 71.4f * c.limitShare, 1e-1f);
     EXPECT_EQ(p->configJoint->lowAngularXLimit().bounciness, 0.0f);
     p->SetHealth(p->maxHealth);
   }

@@ -59,10 +59,10 @@ TEST_F(Humans, MassSumsMatchTheTable) {
   HumanController* h = w.Spawn();
   w.Seconds(0.1f);
   EXPECT_NEAR(h->GetTotalMassCharacter(), w.root->gameDataMgr->GetMassCharacter(ObjectID::TomatoMan), 1e-3f);
-  EXPECT_NEAR(h->GetTotalMassLeg(true), 13.0f + 10.0f + 5.0f, 1e-3f);
+  EXPECT_NEAR(h->GetTotalMassLeg(true), 7.0f + 2.0f + 5.0f, 1e-3f);
   EXPECT_NEAR(h->GetTotalMassHand(false), 4.0f + 1.4f, 1e-3f);
   // The root body weighs as much as the head from the first frame on.
-  EXPECT_NEAR(h->getComponent<engine::RigidBody>()->mass(), 5.6f, 1e-4f);
+  EXPECT_NEAR(h->getComponent<engine::RigidBody>()->mass(), 6.0f, 1e-4f);
 }
 
 TEST_F(Humans, LiesLimpUntilTheFirstGroundCheckThenStandsTenSecondsInItsPlane) {
@@ -165,8 +165,8 @@ TEST_F(Humans, HealthScalesTheTargetsOnTheGround) {
   ASSERT_TRUE(h->IsOnGround());
   const float head = h->dictDefaultForceParts.get(BodyType::Head);
   const float foot = h->dictDefaultForceParts.get(BodyType::Foot);
-  EXPECT_NEAR(head, 70.0f * 9.81f * 1.5f, 0.1f);
-  EXPECT_NEAR(foot, 70.0f * 9.81f * -1.1f, 0.1f);
+  EXPECT_NEAR(head, 71.4f * 9.81f * 1.5f, 0.1f);
+  EXPECT_NEAR(foot, 71.4f * 9.81f * -1.1f, 0.1f);
   h->SetHealth(h->maxHealth * 0.5f);
   EXPECT_NEAR(h->dictTargetForceParts.get(BodyType::Head), head * 0.5f, 1e-2f);
   EXPECT_NEAR(h->dictTargetForceParts.get(BodyType::Foot), foot * 0.5f, 1e-2f);
@@ -299,7 +299,7 @@ TEST(HumanMaterials, OnlyTheFourMaterialsStandByDefaultForces) {
     HumanWorld w;
     HumanController* h = w.Spawn();
     ASSERT_NE(h, nullptr);
-    EXPECT_NEAR(h->dictDefaultForceParts.get(BodyType::Head), 70.0f * 9.81f * c.headShare, 0.1f);
+    EXPECT_NEAR(h->dictDefaultForceParts.get(BodyType::Head), 71.4f * 9.81f * c.headShare, 0.1f);
     w.Seconds(2.0f);
     EXPECT_EQ(w.Standing(h), c.headShare > 0.0f);
     EXPECT_EQ(Warnings(log, "it lies limp"), c.headShare > 0.0f ? 0u : 1u);

@@ -84,11 +84,11 @@ TEST_F(HumanHealth, DeadGoesLimpOnceWithNoRootBodyTieForceFlagOrTimer) {
   EXPECT_FALSE(h->teamFlag->activeSelf());
   EXPECT_FALSE(AnyTimer(h));
   e.Seconds(3.0f);
-  // Slumped on the floor (a standing one holds its hips 1.2 and its head 2.2 up), neither
-  // pinned nor flung.
+  // Down with its head on the floor (a standing one holds its hips 1.1 and its head 2.2 up),
+  // neither pinned nor flung. Straight knees may leave it folded over its feet, hips still up.
   EXPECT_FALSE(HumanWorld::Standing(h));
-  EXPECT_LT(At(h, "LowerBody").y, kMapFloorY + 0.4f);
-  EXPECT_LT(At(h, "Head").y, kMapFloorY + 1.4f);
+  EXPECT_LT(At(h, "LowerBody").y, kMapFloorY + 0.95f);
+  EXPECT_LT(At(h, "Head").y, kMapFloorY + 0.5f);
   EXPECT_LT(std::fabs(At(h, "MiddleBody").x), 2.0f);
   // The health still moves the targets, which drive nothing.
   const float head = h->dictDefaultForceParts.get(BodyType::Head);

@@ -169,7 +169,7 @@ TEST_F(Poses, OnTheGroundItSitsOnTheFloorWithBothThighsForward) {
   }
 }
 
-TEST_F(Poses, InTheAirTheSitZeroesBothTargetsAndStillBendsTheThighs) {
+TEST_F(Poses, InTheAirTheSitZeroesBothTargetsBendsTheThighsAndSitsOnLanding) {
   HumanController* h = w.Spawn(0.0f, 4.0f);
   w.Seconds(0.2f);
   ASSERT_FALSE(h->IsOnGround());
@@ -183,6 +183,18 @@ TEST_F(Poses, InTheAirTheSitZeroesBothTargetsAndStillBendsTheThighs) {
   EXPECT_EQ(h->dictTargetForceParts.get(BodyType::Head), 0.0f);
   EXPECT_NEAR(Bend(h, parts::UpperLegRight), 80.0f, 8.0f);
   EXPECT_NEAR(Bend(h, parts::UpperLegLeft), 80.0f, 8.0f);
+  // Landing keeps the pose: the head held up by the seated share, and the human sits.
+  w.Seconds(3.0f);
+  ASSERT_TRUE(h->IsOnGround());
+  const float head = h->dictDefaultForceParts.get(BodyType::Head);
+  EXPECT_FLOAT_EQ(h->dictTargetForceParts.get(BodyType::Head), head / 3.5f);
+  EXPECT_LT(w.Y(h, "LowerBody"), 0.45f);
+  EXPECT_FALSE(w.Standing(h));
+  // Once the pose is cleaned away, the next landing stands it up.
+  h->CleanAnim();
+  h->SetIsOnGround(false);
+  h->SetIsOnGround(true);
+  EXPECT_FLOAT_EQ(h->dictTargetForceParts.get(BodyType::Head), head);
 }
 
 TEST_F(Poses, ADeadHumanNeitherSitsNorCrawls) {
@@ -262,9 +274,10 @@ TEST_F(Poses, CrawlingPullsTheHeadTowardPlusXWhicheverWayItFacesAndKeepsItLowInI
     EXPECT_EQ(ForceOf(h, parts::Head)->force(), Vec3(100.0f, 200.0f, 0.0f));
     const float headX = PartObjectOf(h, parts::Head)->transform().position().x;
     EXPECT_GT(headX - PartObjectOf(h, parts::LowerBody)->transform().position().x, 0.3f);
-    // Low: the hips and the head well under their standing heights.
-    EXPECT_LT(w.Y(h, "LowerBody"), 0.45f);
-    EXPECT_LT(w.Y(h, "Head"), 1.3f);
+    // Low: the head under the hips' standing height (1.1) and the hips well under theirs. Pulled
+    // forward it folds onto its hands with the hips up; pulled back it sits with its knees up.
+    EXPECT_LT(w.Y(h, "LowerBody"), 0.85f);
+    EXPECT_LT(w.Y(h, "Head"), 1.1f);
     EXPECT_LT(widestZ, 0.1f);
     EXPECT_EQ(AttachedJoints(h), 13);
   }

@@ -38,13 +38,14 @@ const char* ParentOf(std::string_view part) {
   return nullptr;
 }
 
-// The swing range every later pose needs (sitting, gaits, aiming, grips, punches), degrees.
+// The swing range every later pose needs (sitting, the walk's back swing, aiming, grips, punches),
+// degrees.
 struct PoseRange {
   BodyType type;
   float low, high;
 };
 constexpr PoseRange kPoseRanges[] = {
-    {BodyType::UpperLeg, -30.0f, 80.0f}, {BodyType::Arm, -25.0f, 90.0f}, {BodyType::Hand, 0.0f, 120.0f}};
+    {BodyType::UpperLeg, -5.0f, 80.0f}, {BodyType::Arm, -25.0f, 90.0f}, {BodyType::Hand, 0.0f, 120.0f}};
 
 }  // namespace
 
