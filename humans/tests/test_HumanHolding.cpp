@@ -295,14 +295,14 @@ TEST_F(HoldTest, TheHeldGunsBarrelLiesInFrontOfTheHandAndItsGripInTheFist) {
 }
 
 TEST_F(HoldTest, HeldItemsStayOnTheirGripWhileTheHumanWalksFiveSeconds) {
-  // The walk of the locomotion work: where it is not built yet the human stands, and the
-  // check is the standing one.
+  // The arms swing and the body sways with every step; the grip holds through it.
   for (const held::Grip& c : held::kGrips) {
     SCOPED_TRACE(c.name);
     HeldItemFixture* item = nullptr;
     HoldingHuman* h = StandingWith(c.path, &item);
     ASSERT_TRUE(h->PickWeaponNearest(10.0f));
     w.Seconds(0.3f);
+    const float x0 = h->transform().position().x;
     h->RunAnimWalk();
     float widestGap = 0.0f, widestTurn = 0.0f;
     for (int frame = 0; frame < 250; ++frame) {
@@ -310,6 +310,7 @@ TEST_F(HoldTest, HeldItemsStayOnTheirGripWhileTheHumanWalksFiveSeconds) {
       widestGap = std::max(widestGap, GripGap(*h, *item));
       widestTurn = std::max(widestTurn, DegreesBetween(InHand(*h, *item), held::Settled(c)));
     }
+    EXPECT_GT(std::fabs(h->transform().position().x - x0), 2.0f) << "it walked";
     EXPECT_LT(widestGap, 0.1f);
     // Moving, the locked axis may give way by a few degrees (as in the arena's drag).
     if (c.xyFree) {
