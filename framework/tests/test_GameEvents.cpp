@@ -28,7 +28,9 @@ struct HubTest : ::testing::Test {
   std::vector<std::string> calls;
 
   Listener* listener(const std::string& name) { return scene.createObject(name)->addComponent<Listener>(); }
-  void TearDown() override { engine::Audio::setPaused(false); }
+  // The sound's pause is process-wide: start and end from a fresh one, whatever ran before.
+  void SetUp() override { engine::Audio::shutdown(); }
+  void TearDown() override { engine::Audio::shutdown(); }
 };
 
 TEST_F(HubTest, PauseSubscriberSeesTheDefaultsEffect) {
