@@ -1016,7 +1016,7 @@ void WorldImpl::afterStep(float /*dt*/) {
       }
       continue;
     }
-    capAngular(*b);
+    // The spin cap already held inside the step (BulletWorld::integrateTransforms).
     BodyState& st = *b->state_;
     if (st.frozen) {
       btRigidBody* rb = st.rb.get();
