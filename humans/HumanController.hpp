@@ -13,6 +13,7 @@
 // Engine hooks: creation -> BuildBody, enabling -> OnSpawn, disabling -> OnDespawn, the
 // first frame -> OnFirstFrame, every frame -> TurnToFollowTarget, destruction -> OnRemoved.
 // Every timer is owned by the human, so none outlives it.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,6 +169,9 @@ class HumanController : public engine::Component,
   virtual void AnimWalkTween();
   // One update of a walk step's swing, v running from 1 to -1.
   void WalkSwing(float v);
+  // A step's swing tween: after delayTimeTweenWalk, `swing` runs over tweenWalkAnimTime of game
+  // time from `from` to `to`, then the other leg's step follows through AnimWalkTween.
+  void StartStepSwing(float from, float to, std::function<void(float)> swing);
   virtual void OnChangeLegWalk();
   virtual void AnimHandAttackTween();
   virtual void AnimHandHoldGunAttackTween();

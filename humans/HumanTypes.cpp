@@ -6,6 +6,7 @@
 #include "humans/BodyPartTomato.hpp"
 #include "humans/ClothesPartController.hpp"
 #include "humans/HumanController.hpp"
+#include "humans/ZombieManController.hpp"
 
 namespace VelmoFramework {
 
@@ -13,6 +14,9 @@ namespace {
 
 void RegisterComponents() {
   engine::TypeRegistry::add<HumanController>("HumanController");
+  engine::TypeRegistry::add<MetalMan>("MetalMan");
+  engine::TypeRegistry::add<SnowMan>("SnowMan");
+  engine::TypeRegistry::add<ZombieManController>("ZombieManController");
   engine::TypeRegistry::add<BaseBodyPartController>("BaseBodyPartController");
   engine::TypeRegistry::add<ClothesPartController>("ClothesPartController");
   engine::TypeRegistry::add<BodyPartTomato>("BodyPartTomato");

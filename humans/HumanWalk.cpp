@@ -2,6 +2,8 @@
 // rig: each walk step rewrites the legs' and arms' constant forces for a stance and then a swing,
 // on game time, and re-runs itself through its virtual slot with the other leg.
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/core/scene.hpp"
 #include "engine/physics/constant_force.hpp"
@@ -85,7 +87,17 @@ void HumanController::AnimWalkTween() {
                             })
                      .clock(engine::TweenClock::Game)
                      .owner(this);
-  tweenWalkAnimation = tweens.value(1.0f, -1.0f, tweenWalkAnimTime, [this](float v) { WalkSwing(v); })
+  StartStepSwing(1.0f, -1.0f, [this](float v) { WalkSwing(v); });
+
+  // A limp human in the air does not lean.
+  if (isLostControll && !IsOnGround())
+    if (engine::ConstantForce* head = Force(parts::Head)) head->setRelativeForce(Vec3(0.0f));
+}
+
+void HumanController::StartStepSwing(float from, float to, std::function<void(float)> swing) {
+  tweenWalkAnimation = scene()
+                           .tweens()
+                           .value(from, to, tweenWalkAnimTime, std::move(swing))
                            .delay(delayTimeTweenWalk)
                            .ease(engine::Ease::Linear)
                            .clock(engine::TweenClock::Game)
@@ -94,10 +106,6 @@ void HumanController::AnimWalkTween() {
                              isWalkLegRight = !isWalkLegRight;
                              AnimWalkTween();
                            });
-
-  // A limp human in the air does not lean.
-  if (isLostControll && !IsOnGround())
-    if (engine::ConstantForce* head = Force(parts::Head)) head->setRelativeForce(Vec3(0.0f));
 }
 
 void HumanController::WalkSwing(float v) {
