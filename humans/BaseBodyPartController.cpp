@@ -424,6 +424,11 @@ std::string BaseBodyPartController::RestoreParas(const std::vector<std::string>&
   return {};
 }
 
+std::string BaseBodyPartController::CheckParasObject(const std::vector<std::string>& paras) {
+  std::string why;
+  return ReadParas(paras, &why) ? std::string() : why;
+}
+
 void BaseBodyPartController::SetParasObject(const std::vector<std::string>& paras,
                                             const ModelObjectData& /*dataObject*/) {
   const std::string why = RestoreParas(paras);

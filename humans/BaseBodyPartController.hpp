@@ -57,6 +57,7 @@ class BaseBodyPartController : public engine::Component,
                                public IGeneralObject,
                                public IBaseActionObject,
                                public ISaveLoadObject,
+                               public ISavedParasCheck,
                                public IHumanBodyPart,
                                public engine::ContactListener,
                                public engine::JointBreakListener {
@@ -163,6 +164,8 @@ class BaseBodyPartController : public engine::Component,
   // object; it never throws.
   void SetParasObject(const std::vector<std::string>& paras, const ModelObjectData& dataObject) override;
   std::optional<std::vector<std::string>> GetParasObject() override;
+  // Whether RestoreParas would take the list.
+  std::string CheckParasObject(const std::vector<std::string>& paras) override;
   virtual void SetStatusAction(ActionObjectType actionObjectType, bool isActive);
   bool GetStateAction(ActionObjectType actionType) override;
   ActionStates GetStateAllAction() override { return dictStatusActions; }

@@ -48,6 +48,7 @@ class HumanController : public engine::Component,
                         public IHuman,
                         public ISaveLoadObject,
                         public ISaveChildObject,
+                        public ISavedParasCheck,
                         public IApplyMobData {
  public:
   static void reflect(engine::Reflector<HumanController>& r);
@@ -147,6 +148,8 @@ class HumanController : public engine::Component,
   // item is not in the arena, or has no body or no item interface, is skipped. Each problem
   // is one warning naming the human; never throws.
   void SetParasObject(const std::vector<std::string>& paras, const ModelObjectData& dataObject) override;
+  // The list's shape, and that a held item's name finds a registered object.
+  std::string CheckParasObject(const std::vector<std::string>& paras) override;
   void ApplyMobData(const DataMobFile& /*dataMob*/) override {}
 
   // --- Own virtual operations, in slot order (empty ones come with later work) ----------

@@ -224,6 +224,16 @@ void HumanController::SetParasObject(const std::vector<std::string>& paras, cons
   if (state->died) Dead();
 }
 
+std::string HumanController::CheckParasObject(const std::vector<std::string>& paras) {
+  std::string why;
+  const std::optional<SavedHumanState> state = ReadSavedState(paras, &why);
+  if (!state) return why;
+  GameplayMgr* gameplay = GameplayMgr::Current();
+  if (state->holdsWeapon && !(gameplay && gameplay->GetObjectInMap(state->heldName)))
+    return "no object is named \"" + state->heldName + "\"";
+  return {};
+}
+
 void HumanController::DespawnThis() { SimplePool::Despawn(&gameObject()); }
 
 }  // namespace VelmoFramework

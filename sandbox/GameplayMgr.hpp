@@ -123,6 +123,10 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   void SpawnItemAtPos(const engine::Vec3& pos);
   // Respawns one saved record; none (and one log line naming the record) when it cannot.
   engine::GameObject* SpawnItemAtPos(const ModelObjectData& data);
+  // Saved maps (SaveLoadMapMgr.cpp): the registry written to slot `indexMap`, and the
+  // slot's objects added to the arena (read, checked, then recreated in two passes).
+  void SavecurrentMap(int indexMap);
+  void LoadMap(int indexMap);
   // Drops `id` at a random free point of the view (up to 25 tries).
   void SpawnItemRandomPos(ObjectID id);
   void SpawnPowerItemAtPos(const engine::Vec3& pos);

@@ -109,6 +109,15 @@ class ISaveLoadObject {
   virtual void SetParasObject(const std::vector<std::string>& paras, const ModelObjectData& dataObject) = 0;
 };
 
+// Beside ISaveLoadObject: whether saved parameters can be restored in full (the list's shape
+// and the objects it names), asked by the loader before SetParasObject; empty when they can,
+// else the reason. A list refused here counts as an object the load could not restore.
+class ISavedParasCheck {
+ public:
+  virtual ~ISavedParasCheck() = default;
+  virtual std::string CheckParasObject(const std::vector<std::string>& paras) = 0;
+};
+
 // A marker: the object's direct children are saved with it.
 class ISaveChildObject {
  public:

@@ -25,6 +25,7 @@
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 #include "src/ScriptEffectSteps.hpp"
+#include "src/ScriptMapSteps.hpp"
 
 namespace VelmoFramework {
 
@@ -629,6 +630,9 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"burn", kBodyPartStepForm, &ParseBurn},
       {"freeze", kBodyPartStepForm, &ParseFreeze},
       {"wound", kBodyPartStepForm, &ParseWound},
+      {"save", kMapSlotForm, &ParseSave},
+      {"load", kMapSlotForm, &ParseLoad},
+      {"clear", "true", &ParseClear},
   };
   return kinds;
 }

@@ -4,7 +4,8 @@
 // the touch loop's frame during a drag and during a pan with 200 items registered; each
 // nearest-living query with 13 humans and 200 items registered; the frame of a selection
 // rectangle growing over 200 items; deleting a selection of 13 jointed TomatoMen (the table's
-// TomatoMan is the game's own) and 50 items.
+// TomatoMan is the game's own) and 50 items; saving and loading a map of 500 items, and of
+// 13 TomatoMen and 60 items.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
@@ -360,6 +361,48 @@ BENCHMARK(BM_ShatterBall1kAt3Cascades)
     ->Iterations(50)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// Saving the arena to a slot (records, JSON text and the atomic file write) and loading it
+// back (read, check and both passes, every object spawned), for 500 registered pieces of
+// wood and for 13 jointed TomatoMen with 60 pieces of wood. Each load is cleared away,
+// untimed, before the next.
+void SaveLoadArena(benchmark::State& state, int humans, int items, bool load) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  for (int i = 0; i < humans; ++i) {
+    const Vec3 at(g.mgr->maxBoundMap.x - 1.0f - 1.2f * float(i), g.mgr->minBoundMap.y + 2.0f, 0.0f);
+    if (!g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(1.0f)}))
+      return state.SkipWithError("no human");
+  }
+  g.Register(items);
+  const size_t placed = g.mgr->allObjects.size();
+  g.mgr->SavecurrentMap(1);
+  if (load) g.mgr->ClearEverything();
+  g.run->scene().flushDestroyed();
+  for (auto _ : state) {
+    if (!load) {
+      g.mgr->SavecurrentMap(1);
+      continue;
+    }
+    g.mgr->LoadMap(1);
+    state.PauseTiming();
+    if (g.mgr->allObjects.size() != placed) state.SkipWithError("the load did not bring every object back");
+    g.mgr->ClearEverything();
+    g.run->scene().flushDestroyed();
+    state.ResumeTiming();
+  }
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+void BM_SaveMap500Items(benchmark::State& state) { SaveLoadArena(state, 0, 500, false); }
+void BM_LoadMap500Items(benchmark::State& state) { SaveLoadArena(state, 0, 500, true); }
+void BM_SaveMap13HumansAnd60Items(benchmark::State& state) { SaveLoadArena(state, 13, 60, false); }
+void BM_LoadMap13HumansAnd60Items(benchmark::State& state) { SaveLoadArena(state, 13, 60, true); }
+BENCHMARK(BM_SaveMap500Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
+BENCHMARK(BM_LoadMap500Items)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
+BENCHMARK(BM_SaveMap13HumansAnd60Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
+BENCHMARK(BM_LoadMap13HumansAnd60Items)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 
 }  // namespace
 
