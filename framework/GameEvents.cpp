@@ -8,6 +8,11 @@
 
 namespace VelmoFramework {
 
+GameEvents* GameEvents::Current() {
+  GameMgr* root = GameMgr::instance();
+  return root ? root->gameEvents.get() : nullptr;
+}
+
 GameEvents::GameEvents(GameMgr* root, engine::Scene& scene, GeneralVariables& generalVariables, AdsMgr& adsMgr)
     : GameEvents(root, scene, generalVariables) {
   adsMgr_ = &adsMgr;

@@ -88,6 +88,9 @@ class GameEvents {
   GameEvents(const GameEvents&) = delete;
   GameEvents& operator=(const GameEvents&) = delete;
 
+  // The running game's hub; null without a game or before the root has built it.
+  static GameEvents* Current();
+
   GameMgr* gameMgr = nullptr;
 
   OnEventNoPara onRestart;     // default: unpause, time scale 1, banner request

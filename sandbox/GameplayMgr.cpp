@@ -39,6 +39,7 @@
 #include "sandbox/ObjectInterfaces.hpp"
 #include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/WeatherMgr.hpp"
 
 namespace VelmoFramework {
 
@@ -79,6 +80,7 @@ void GameplayMgr::reflect(engine::Reflector<GameplayMgr>& r) {
       .field("configJointObj", &GameplayMgr::configJointObj)
       .field("offSetSphereCastCheck", &GameplayMgr::offSetSphereCastCheck)
       .field("radius", &GameplayMgr::radius);
+  r.field("weatherMgr", &GameplayMgr::weatherMgr);
 }
 
 GameplayMgr* GameplayMgr::Current() {
@@ -234,6 +236,7 @@ void GameplayMgr::ResetGame() {
   objectSelected = {};
   DisableCamFollow();
   // The weather manager comes with the weather; without one there is nothing to turn off.
+  if (WeatherMgr* weather = weatherMgr.get()) weather->DeactiveAllWeather();
   // Every routine of the component ends here, the touch-input loop included.
   stopAllRoutines();
   if (engine::GameObject* preview = lineConnectPreview.get()) scene().destroy(preview);

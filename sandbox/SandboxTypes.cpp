@@ -16,6 +16,8 @@
 #include "sandbox/UpdatePostCam.hpp"
 #include "sandbox/VirtualJoystick.hpp"
 #include "sandbox/WaterPoolController.hpp"
+#include "sandbox/WeatherItem.hpp"
+#include "sandbox/WeatherMgr.hpp"
 
 namespace VelmoFramework {
 
@@ -40,6 +42,9 @@ void RegisterComponents() {
   engine::TypeRegistry::add<TestSetConfigurableJointAnchor>("TestSetConfigurableJointAnchor");
   // The liquid pools (their level so far).
   engine::TypeRegistry::add<WaterPoolController>("WaterPoolController");
+  // The weather.
+  engine::TypeRegistry::add<WeatherMgr>("WeatherMgr");
+  engine::TypeRegistry::add<WeatherItem>("WeatherItem");
 }
 
 }  // namespace

@@ -100,6 +100,21 @@ class ChooseStep : public ScriptStep {
   ObjectID id_;
 };
 
+// As a catalogue button's click event, with no choice: the weather and the liquid pools
+// answer it.
+class ClickStep : public ScriptStep {
+ public:
+  explicit ClickStep(ObjectID id) : id_(id) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    if (!root.gameEvents) return *why = "the game has no event hub", false;
+    root.gameEvents->onClickItem.raise(id_);
+    return true;
+  }
+
+ private:
+  ObjectID id_;
+};
+
 // As a tap on the arena at a world point.
 class SpawnStep : public ScriptStep {
  public:
@@ -181,6 +196,11 @@ std::unique_ptr<ScriptStep> ParseChoose(const engine::Json& v, std::string* why)
   auto id = NameOf<ObjectID>(v[1]);
   if (!id) return *why = "no item " + engine::dumpJson(v[1]), nullptr;
   return std::make_unique<ChooseStep>(*category, *id);
+}
+
+std::unique_ptr<ScriptStep> ParseClick(const engine::Json& v, std::string*) {
+  if (auto id = NameOf<ObjectID>(v)) return std::make_unique<ClickStep>(*id);
+  return nullptr;
 }
 
 std::unique_ptr<ScriptStep> ParseSpawn(const engine::Json& v, std::string*) {
@@ -633,6 +653,7 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"save", kMapSlotForm, &ParseSave},
       {"load", kMapSlotForm, &ParseLoad},
       {"clear", "true", &ParseClear},
+      {"click", "an item name such as \"Rain\"", &ParseClick},
   };
   return kinds;
 }

@@ -18,7 +18,9 @@
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/PopupMgr.hpp"
+#include "framework/SceneMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/WeatherMgr.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "testing/temp_folder.hpp"
 #include "tests/arena_fixture.hpp"
@@ -86,6 +88,8 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"select\": [0, \"\"]}]", "step 1 (select): expected a placed object n"},
       {"[{\"select\": [0, \"Head\", 1]}]", "step 1 (select): expected a placed object n"},
       {"[{\"select\": \"Head\"}]", "step 1 (select): expected a placed object n"},
+      {"[{\"click\": \"Rainy\"}]", "step 1 (click): expected an item name such as \"Rain\", not \"Rainy\""},
+      {"[{\"click\": 214}]", "step 1 (click): expected an item name such as \"Rain\", not 214"},
   };
   for (const BadScript& c : cases) {
     std::string error;
@@ -212,6 +216,31 @@ TEST(ScriptPlayer, ChoosesAnItemAsTheCatalogueDoesAndDropsItWhereAsked) {
   ASSERT_TRUE(pistol);
   EXPECT_NEAR(pistol->transform().position().x, 0.5f, 1e-4f);
   EXPECT_NEAR(pistol->transform().position().y, 2.0f, 1e-4f);
+}
+
+// A click is the catalogue button's event alone: the scene's weather answers it, and nothing
+// is chosen to drop.
+TEST(ScriptPlayer, AClickRaisesTheItemEventAndChoosesNothing) {
+  ScriptedRun scripted(R"([{"play": "Map1"}, {"choose": ["FireArm", "Pistol"]}, {"click": "Rain"},
+                            {"click": "Knife"}])");
+  GameRun& run = scripted.run;
+  ScriptPlayer* player = scripted.player;
+  ASSERT_TRUE(run.Start());
+  engine::GameObject* listener = run.scene().createObject("listener");
+  std::vector<ObjectID> clicks;
+  run.root().gameEvents->onClickItem.subscribe(listener, [&](ObjectID id) { clicks.push_back(id); });
+  for (int i = 0; i < kFramesToHome + 10 && !player->finished(); ++i) run.Frames(1);
+  ASSERT_TRUE(player->finished());
+  EXPECT_EQ(clicks, (std::vector<ObjectID>{ObjectID::Pistol, ObjectID::Rain, ObjectID::Knife}));
+  GameplayMgr& gameplay = *run.root().gameplayMgr;
+  EXPECT_EQ(gameplay.categorySelected, CategoryItemType::FireArm);
+  EXPECT_EQ(gameplay.itemSelected, ObjectID::Pistol);
+  ASSERT_TRUE(gameplay.weatherMgr);
+  EXPECT_TRUE(gameplay.weatherMgr->IsWeatherActive(ObjectID::Rain));
+  // Going home resets the arena, and the weather with it.
+  run.root().sceneMgr->LoadSceneHome();
+  run.Frames(1);
+  EXPECT_TRUE(gameplay.weatherMgr->IsWeatherActive(ObjectID::Sunny));
 }
 
 // The template is placed in the arena at the point and registered with no id; shattering it

@@ -26,6 +26,7 @@
 #include "tools/validate/human_checks.hpp"
 #include "tools/validate/item_checks.hpp"
 #include "tools/validate/shatter_checks.hpp"
+#include "tools/validate/weather_checks.hpp"
 
 namespace {
 
@@ -85,6 +86,7 @@ int run(int argc, char** argv) {
         for (const std::string& msg : tumble_validate::checkChains(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkMeshDestroy(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkHuman(path, *proto)) report(msg);
+        for (const std::string& msg : tumble_validate::checkWeather(path, *proto)) report(msg);
       }
     }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
