@@ -269,7 +269,7 @@ void BaseBodyPartController::HandleJointBreak(float /*breakForce*/) {
 
 void BaseBodyPartController::onJointBreak(float force, engine::Joint* joint) {
   if (joint && joint == configJoint.get()) MarkLimbTorn();
-  HandleJointBreak(force);
+  AnswerJointBreak(force, joint);
 }
 
 void BaseBodyPartController::MarkLimbTorn() {

@@ -186,6 +186,9 @@ class BaseBodyPartController : public engine::Component,
   void FlipVerticle() override {}
   virtual bool IsBreakedPart() { return isBreaked; }
   virtual void HandleJointBreak(float breakForce);
+  // The engine broke `joint` (the part's own or its freeze joint): the base handling, unless a
+  // variant answers the engine itself.
+  virtual void AnswerJointBreak(float breakForce, engine::Joint* /*joint*/) { HandleJointBreak(breakForce); }
   virtual void OnContactBegin(const engine::Collision& collision);
   virtual void OnContactEnd(const engine::Collision& collision);
   void Clear() override;

@@ -4,6 +4,7 @@
 #include "humans/BaseBodyPartController.hpp"
 #include "humans/BloodSplashController.hpp"
 #include "humans/BodyPartTomato.hpp"
+#include "humans/BodyPartVariants.hpp"
 #include "humans/ClothesPartController.hpp"
 #include "humans/HumanController.hpp"
 #include "humans/ZombieManController.hpp"
@@ -20,6 +21,11 @@ void RegisterComponents() {
   engine::TypeRegistry::add<BaseBodyPartController>("BaseBodyPartController");
   engine::TypeRegistry::add<ClothesPartController>("ClothesPartController");
   engine::TypeRegistry::add<BodyPartTomato>("BodyPartTomato");
+  engine::TypeRegistry::add<BodyPartZombie>("BodyPartZombie");
+  engine::TypeRegistry::add<BodyPartPlastic>("BodyPartPlastic");
+  engine::TypeRegistry::add<BodyPartSnowMan>("BodyPartSnowMan");
+  engine::TypeRegistry::add<BodyPartWood>("BodyPartWood");
+  engine::TypeRegistry::add<BodyPartMetal>("BodyPartMetal");
   engine::TypeRegistry::add<BloodSplashController>("BloodSplashController");
 }
 

@@ -106,7 +106,11 @@ class EffectsWorld {
  public:
   // `tomatoTable`: the per-part table's text (empty: the game's own).
   explicit EffectsWorld(const std::string& tomatoTable = {})
-      : assets_(FixtureText("dataItems.csv"), tomatoTable, EffectsTestFiles()) {
+      : EffectsWorld(FixtureText("dataItems.csv"), tomatoTable, EffectsTestFiles()) {}
+  // The same world over another item table and other test files.
+  EffectsWorld(const std::string& items, const std::string& tomatoTable,
+               const std::map<std::string, std::string>& files)
+      : assets_(items, tomatoTable, files) {
     RegisterEffectsTestTypes();
     w_ = std::make_unique<HumanWorld>();
     engine::Scene& s = w_->scene;

@@ -108,6 +108,9 @@ TEST_F(Parts, AHeadOrTorsoBreakCallsDeadAndDisableParentRbOnceEach) {
     std::string t = ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "Objects/Living/TomatoMan.json");
     const std::string from = "\"HumanController\"";
     t.replace(t.find(from), from.size(), "\"CountingHuman\"");
+    // The base handling alone: the material parts add deaths of their own.
+    const std::string meat = "\"BodyPartTomato\"", base = "\"BaseBodyPartController\"";
+    for (size_t at = t.find(meat); at != std::string::npos; at = t.find(meat, at)) t.replace(at, meat.size(), base);
     return t;
   }();
   for (const Case& c : cases) {
