@@ -2,10 +2,13 @@
 
 #include "engine/assets/templates.hpp"
 #include "framework/GameMgr.hpp"
+#include "sandbox/AcidPoolController.hpp"
 #include "sandbox/BaseObjectController.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
+#include "sandbox/Floater.hpp"
 #include "sandbox/FollowTarget.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/LavaPoolController.hpp"
 #include "sandbox/LookAtCamera.hpp"
 #include "sandbox/MapController.hpp"
 #include "sandbox/MeshDestroy.hpp"
@@ -18,6 +21,8 @@
 #include "sandbox/WaterPoolController.hpp"
 #include "sandbox/WeatherItem.hpp"
 #include "sandbox/WeatherMgr.hpp"
+#include "sandbox/Wave.hpp"
+#include "sandbox/WaveManager.hpp"
 
 namespace VelmoFramework {
 
@@ -40,11 +45,16 @@ void RegisterComponents() {
   engine::TypeRegistry::add<LookAtCamera>("LookAtCamera");
   engine::TypeRegistry::add<UpdatePostCam>("UpdatePostCam");
   engine::TypeRegistry::add<TestSetConfigurableJointAnchor>("TestSetConfigurableJointAnchor");
-  // The liquid pools (their level so far).
+  // The liquid pools, their waves and what floats in them.
   engine::TypeRegistry::add<WaterPoolController>("WaterPoolController");
   // The weather.
   engine::TypeRegistry::add<WeatherMgr>("WeatherMgr");
   engine::TypeRegistry::add<WeatherItem>("WeatherItem");
+  engine::TypeRegistry::add<AcidPoolController>("AcidPoolController");
+  engine::TypeRegistry::add<LavaPoolController>("LavaPoolController");
+  engine::TypeRegistry::add<Wave>("Wave");
+  engine::TypeRegistry::add<WaveManager>("WaveManager");
+  engine::TypeRegistry::add<Floater>("Floater");
 }
 
 }  // namespace

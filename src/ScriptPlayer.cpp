@@ -24,8 +24,10 @@
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
+#include "src/ScriptClickStep.hpp"
 #include "src/ScriptEffectSteps.hpp"
 #include "src/ScriptMapSteps.hpp"
+#include "src/ScriptLevelStep.hpp"
 
 namespace VelmoFramework {
 
@@ -97,21 +99,6 @@ class ChooseStep : public ScriptStep {
 
  private:
   CategoryItemType category_;
-  ObjectID id_;
-};
-
-// As a catalogue button's click event, with no choice: the weather and the liquid pools
-// answer it.
-class ClickStep : public ScriptStep {
- public:
-  explicit ClickStep(ObjectID id) : id_(id) {}
-  bool Begin(GameMgr& root, std::string* why) override {
-    if (!root.gameEvents) return *why = "the game has no event hub", false;
-    root.gameEvents->onClickItem.raise(id_);
-    return true;
-  }
-
- private:
   ObjectID id_;
 };
 
@@ -196,11 +183,6 @@ std::unique_ptr<ScriptStep> ParseChoose(const engine::Json& v, std::string* why)
   auto id = NameOf<ObjectID>(v[1]);
   if (!id) return *why = "no item " + engine::dumpJson(v[1]), nullptr;
   return std::make_unique<ChooseStep>(*category, *id);
-}
-
-std::unique_ptr<ScriptStep> ParseClick(const engine::Json& v, std::string*) {
-  if (auto id = NameOf<ObjectID>(v)) return std::make_unique<ClickStep>(*id);
-  return nullptr;
 }
 
 std::unique_ptr<ScriptStep> ParseSpawn(const engine::Json& v, std::string*) {
@@ -653,7 +635,8 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"save", kMapSlotForm, &ParseSave},
       {"load", kMapSlotForm, &ParseLoad},
       {"clear", "true", &ParseClear},
-      {"click", "an item name such as \"Rain\"", &ParseClick},
+      {"click", kClickStepForm, &ParseClick},
+      {"level", kLevelStepForm, &ParseLevel},
   };
   return kinds;
 }

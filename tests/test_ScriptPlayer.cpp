@@ -88,8 +88,8 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"select\": [0, \"\"]}]", "step 1 (select): expected a placed object n"},
       {"[{\"select\": [0, \"Head\", 1]}]", "step 1 (select): expected a placed object n"},
       {"[{\"select\": \"Head\"}]", "step 1 (select): expected a placed object n"},
-      {"[{\"click\": \"Rainy\"}]", "step 1 (click): expected an item name such as \"Rain\", not \"Rainy\""},
-      {"[{\"click\": 214}]", "step 1 (click): expected an item name such as \"Rain\", not 214"},
+      {"[{\"click\": \"Rainy\"}]", "step 1 (click): no item \"Rainy\""},
+      {"[{\"click\": 214}]", "step 1 (click): expected an item name such as \"LevelWater\", not 214"},
   };
   for (const BadScript& c : cases) {
     std::string error;

@@ -5,7 +5,8 @@
 // nearest-living query with 13 humans and 200 items registered; the frame of a selection
 // rectangle growing over 200 items; deleting a selection of 13 jointed TomatoMen (the table's
 // TomatoMan is the game's own) and 50 items; saving and loading a map of 500 items, and of
-// 13 TomatoMen and 60 items.
+// 13 TomatoMen and 60 items; Map1's physics steps per second with 13 TomatoMen floating in
+// water against the same on dry ground.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
@@ -23,9 +24,11 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "framework/GameEvents.hpp"
 #include "framework/SceneMgr.hpp"
 #include "framework/TransformExtension.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
+#include "sandbox/Floater.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/HumanSeam.hpp"
 #include "sandbox/MeshDestroy.hpp"
@@ -403,6 +406,47 @@ BENCHMARK(BM_SaveMap500Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Re
 BENCHMARK(BM_LoadMap500Items)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 BENCHMARK(BM_SaveMap13HumansAnd60Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
 BENCHMARK(BM_LoadMap13HumansAnd60Items)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
+
+// Map1 with 13 TomatoMen, on dry ground (argument 0) or in water at that level with the wave
+// rolling (at level 1 the parts below the surface float, at 2 every part): the frames' physics
+// steps per second, the game's whole frame included.
+void BM_StepsWith13HumansDryOrFloating(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  g.run->Frames(2);
+  const bool water = state.range(0) > 0;
+  if (water) {
+    g.run->root().gameEvents->onClickItem.raise(ObjectID::LevelWater);
+    g.run->root().gameEvents->onChangeLevelLiquid.raise(float(state.range(0)));
+    g.run->Frames(2);
+  }
+  for (int i = 0; i < GameplayMgr::kHumanLayerCount; ++i) {
+    const Vec3 at(g.mgr->minBoundMap.x + 3.0f + 2.7f * float(i), g.mgr->minBoundMap.y + 2.5f, 0.0f);
+    g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(1.0f)});
+  }
+  g.run->Frames(48);  // 3 s to settle
+  int floaters = 0;
+  for (const auto& [obj, id] : g.mgr->allObjects)
+    if (obj) floaters += int(obj->getComponentsInChildren<Floater>().size());
+  // At level 1 a human's parts above the surface have none.
+  if (water == (floaters == 0)) state.SkipWithError(water ? "nothing floats" : "a part floats on dry ground");
+  const std::uint64_t before = g.run->scene().time().stepCount();
+  for (auto _ : state) g.run->Frames(1);
+  state.counters["floaters"] = double(floaters);
+  state.counters["steps/s"] =
+      benchmark::Counter(double(g.run->scene().time().stepCount() - before), benchmark::Counter::kIsRate);
+  g.mgr->ResetGame();
+  g.run->scene().flushDestroyed();
+}
+BENCHMARK(BM_StepsWith13HumansDryOrFloating)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(160)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "humans/tests/PartFixture.hpp"
 #include "sandbox/BaseObjectController.hpp"
 #include "sandbox/GameplayMgr.hpp"
+#include "sandbox/WaterPoolController.hpp"
 
 namespace VelmoFramework::testing {
 
@@ -152,7 +153,10 @@ class EffectsWorld {
   // A pool whose water box (2 x 1 x 1.5 at full level) sits centred at `at`, at `level`.
   engine::GameObject* Pool(const engine::Vec3& at, float level) {
     engine::GameObject* o = Place(kWaterPool, at - engine::Vec3(0.0f, 0.5f * level, 0.0f));
-    if (o) o->transform().setLocalScale(engine::Vec3(1.0f, level, 1.0f));
+    if (!o) return o;
+    // Picked as its level item is, so that its first frame leaves it shown.
+    if (auto* pool = o->getComponentInChildren<WaterPoolController>()) pool->OnClickItem(ObjectID::LevelWater);
+    o->transform().setLocalScale(engine::Vec3(1.0f, level, 1.0f));
     return o;
   }
   void Pause(bool paused) { w_->scene.time().setTimeScale(paused ? 0.0f : 1.0f); }

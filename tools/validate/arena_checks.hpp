@@ -1,7 +1,8 @@
 #pragma once
 // Checks of the arena templates (those whose root carries a MapController, and everything
 // under "Maps/"): the six walls with box colliders on their layers, the floor's tag, no
-// ray-visible collider in front of the slab, and the liquid container with its levels.
+// ray-visible collider in front of the slab, and the liquid container with its three levels
+// and their pools.
 #include <string>
 #include <string_view>
 #include <vector>
