@@ -17,6 +17,7 @@
 #include "humans/BaseBodyPartController.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
+#include "humans/ZombieManController.hpp"
 
 namespace tumble_validate {
 
@@ -120,6 +121,12 @@ std::vector<std::string> checkHuman(std::string_view path, const engine::GameObj
     if (ring->getComponent<engine::RigidBody>()) report("goRangeAttack", "a rigid body");
     for (const auto* c : ring->getComponents<engine::Collider>())
       if (!c->isTrigger()) report("goRangeAttack", "a solid collider");
+  }
+  // The zombie bites through a mouth that belongs to the head's body.
+  if (root.getComponent<VelmoFramework::ZombieManController>()) {
+    const engine::GameObject* head = root.findChild("Head");
+    const engine::GameObject* mouth = head ? head->findRecursive("colliderMouth") : nullptr;
+    if (!mouth || !mouth->getComponent<engine::Collider>()) report("Head", "no \"colliderMouth\" with a collider under it");
   }
   return out;
 }
