@@ -73,16 +73,6 @@ struct InputActionState {
 // A hit kept from an earlier frame, while the collider it met still exists; else empty.
 engine::RaycastHit KeptHit(const engine::RaycastHit& hit, const engine::Ref<engine::Collider>& collider);
 
-// What a tool line's release asked of the connection tools: the colliders the press and the
-// line's far end met (the far end may be none), their points and the release point.
-struct ConnectionRequest {
-  engine::Ref<engine::Collider> from;
-  engine::Ref<engine::Collider> to;
-  engine::Vec3 fromPoint{0.0f};
-  engine::Vec3 toPoint{0.0f};
-  engine::Vec3 at{0.0f};
-};
-
 class GameplayMgr : public engine::Component, public IGameplayFlow {
  public:
   static constexpr int kHumanLayerCount = 13;
@@ -177,11 +167,22 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   // its entries.
   void ClearLiving();
 
-  // Stands in for the connection tools: records the request in lastConnectionRequest.
+  // The connection tools (GameplayMgrConnect.cpp). The live tool, on itemSelected: a joint on
+  // the pressed body, joined to the released-on body or, without one, to a fixed point; its
+  // visual spawned from the pool and registered under the tool's id. A release on the
+  // pressed collider, or within reach 0.1, makes nothing.
   void MakeConnection2Object(const engine::RaycastHit& hitResult, const engine::RaycastHit& hitTargetConnect,
-                             const engine::Vec3& pos);
-  std::optional<ConnectionRequest> lastConnectionRequest;
-  int connectionRequests = 0;
+                             const engine::Vec3& touchPos);
+  // The restored tool: the joint rebuilt on trRoot's body like the live one, with the saved
+  // anchors (local to each end) and length; trTarget none for the fixed point. Registers
+  // nothing.
+  void MakeConnection2Object(ObjectID idTool, engine::GameObject* toolObject, engine::Transform* trRoot,
+                             engine::Transform* trTarget, const engine::Vec3& anchorPos,
+                             const engine::Vec3& connectAnchorPos, const engine::Vec2& fixedPosConnect, float length);
+  // A tool's joint settings: the common ones, the linear limit at `length`, the motions, the
+  // drives and the break values of its row (the steel bar's times 100).
+  static void ConfigureToolJoint(engine::ConfigurableJoint& joint, ObjectID idTool, float length);
+  static bool IsConnectionTool(ObjectID id);
 
   // Lets go of whatever the finger drags and forgets the gesture's pointer state.
   void ForceDropObject();

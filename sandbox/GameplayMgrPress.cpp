@@ -165,15 +165,6 @@ void GameplayMgr::ToolRelease(InputActionState& state) {
   if (Qualifying(pressed)) MakeConnection2Object(pressed, target, state.worldTouchPos);
 }
 
-void GameplayMgr::MakeConnection2Object(const engine::RaycastHit& hitResult, const engine::RaycastHit& hitTargetConnect,
-                                        const engine::Vec3& pos) {
-  ++connectionRequests;
-  lastConnectionRequest = ConnectionRequest{engine::Ref<engine::Collider>(hitResult.collider),
-                                            engine::Ref<engine::Collider>(hitTargetConnect.collider), hitResult.point,
-                                            hitTargetConnect.point, pos};
-  engine::log::info("GameplayMgr: connection asked for, no connection tools yet");
-}
-
 void GameplayMgr::LongPress(InputActionState& state) {
   if (!state.isTouchNoMove || !state.hitMousePos.collider || resultPointerDown == HandPointerDownResult::MultilSelect ||
       itemSelected == ObjectID::Pull || GameTime() - state.timeTouchDown <= GameConfig::MaxDeltaTimeTouchDragSelect)

@@ -4,8 +4,10 @@
 #include "framework/GameMgr.hpp"
 #include "sandbox/AcidPoolController.hpp"
 #include "sandbox/BaseObjectController.hpp"
+#include "sandbox/BaseRopeController.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/Floater.hpp"
+#include "sandbox/ElasticController.hpp"
 #include "sandbox/FollowTarget.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/LavaPoolController.hpp"
@@ -15,7 +17,9 @@
 #include "sandbox/PivotScaleEventController.hpp"
 #include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/SpringSpiral.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
+#include "sandbox/ToolFixedDistanceController.hpp"
 #include "sandbox/UpdatePostCam.hpp"
 #include "sandbox/VirtualJoystick.hpp"
 #include "sandbox/WaterPoolController.hpp"
@@ -55,6 +59,11 @@ void RegisterComponents() {
   engine::TypeRegistry::add<Wave>("Wave");
   engine::TypeRegistry::add<WaveManager>("WaveManager");
   engine::TypeRegistry::add<Floater>("Floater");
+  // The connection tools' visuals.
+  engine::TypeRegistry::add<BaseRopeController>("BaseRopeController");
+  engine::TypeRegistry::add<ElasticController>("ElasticController");
+  engine::TypeRegistry::add<ToolFixedDistanceController>("ToolFixedDistanceController");
+  engine::TypeRegistry::add<SpringSpiral>("SpringSpiral");
 }
 
 }  // namespace

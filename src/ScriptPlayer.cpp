@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/files.hpp"
+#include "engine/render/camera.hpp"
 #include "framework/GameEnums.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
@@ -497,6 +498,52 @@ std::unique_ptr<ScriptStep> ParseSelect(const engine::Json& v, std::string*) {
   return nullptr;
 }
 
+// With the chosen tool, a player's drag from one placed object's screen point to another's:
+// pressed on the first, moved over 20 frames, let go in the frame after the last move.
+class ConnectStep : public MouseStep {
+ public:
+  static constexpr int kMoves = 20;
+  ConnectStep(PlacedAddress from, PlacedAddress to) : fromAddress_(std::move(from)), toAddress_(std::move(to)) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    GameplayMgr* gameplay = Gameplay(root, why);
+    if (!gameplay) return false;
+    const engine::Camera* cam = gameplay->mainCam.get();
+    if (!cam) return *why = "the arena has no camera", false;
+    auto screen = [&](const PlacedAddress& address) {
+      const engine::Vec3 p = cam->worldToScreenPoint(FindPlaced(root, address).transform().position());
+      return engine::Vec2(p.x, p.y);
+    };
+    from_ = screen(fromAddress_);
+    to_ = screen(toAddress_);
+    return MouseStep::Begin(root, why);
+  }
+
+ protected:
+  bool Act(engine::InputSystem& input, int frame) override {
+    if (frame == 0) return Down(input, from_), true;
+    if (frame <= kMoves) {
+      input.injectMouseMove(from_ + (to_ - from_) * (float(frame) / float(kMoves)));
+      return true;
+    }
+    Up(input);
+    return false;
+  }
+
+ private:
+  PlacedAddress fromAddress_;
+  PlacedAddress toAddress_;
+  engine::Vec2 from_{0.0f};
+  engine::Vec2 to_{0.0f};
+};
+
+std::unique_ptr<ScriptStep> ParseConnect(const engine::Json& v, std::string*) {
+  if (!v.is_array() || v.size() != 2) return nullptr;
+  auto from = ParsePlacedAddress(v[0]);
+  auto to = ParsePlacedAddress(v[1]);
+  if (!from || !to) return nullptr;
+  return std::make_unique<ConnectStep>(std::move(*from), std::move(*to));
+}
+
 // Sets the team of the selected body part's human, as the HUD's team panel does.
 class TeamStep : public ScriptStep {
  public:
@@ -621,6 +668,10 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"release", "true", &ParseRelease},
       {"drag", "[from, to, frames] such as [[0.7, 0.6], [0.35, 0.6], 40], points as fractions of the screen",
        &ParseDrag},
+      {"connect",
+       "[from, to], two placed objects n or [n, \"descendant\"], such as [[0, \"Head\"], [1, \"Head\"]]: a drag "
+       "between them with the chosen tool",
+       &ParseConnect},
       {"wheel", "a whole number of notches but 0, positive away from the user (zoom in)", &ParseWheel},
       {"select", kPlacedAddressForm, &ParseSelect},
       {"delete", "true", &ParseDelete},

@@ -21,6 +21,7 @@
 #include "framework/SceneMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/WeatherMgr.hpp"
+#include "sandbox/ToolVisual.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "testing/temp_folder.hpp"
 #include "tests/arena_fixture.hpp"
@@ -90,6 +91,10 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"select\": \"Head\"}]", "step 1 (select): expected a placed object n"},
       {"[{\"click\": \"Rainy\"}]", "step 1 (click): no item \"Rainy\""},
       {"[{\"click\": 214}]", "step 1 (click): expected an item name such as \"LevelWater\", not 214"},
+      {"[{\"connect\": [0]}]", "step 1 (connect): expected [from, to], two placed objects"},
+      {"[{\"connect\": [0, [1, \"Head\"], 2]}]", "step 1 (connect): expected [from, to], two placed objects"},
+      {"[{\"connect\": [[0, \"\"], 1]}]", "step 1 (connect): expected [from, to], two placed objects"},
+      {"[{\"connect\": [-1, 1]}]", "step 1 (connect): expected [from, to], two placed objects"},
   };
   for (const BadScript& c : cases) {
     std::string error;
@@ -114,17 +119,18 @@ TEST(ScriptFiles, EveryKindOfStepReadsInOrder) {
                                {"wait": 0}, {"tap": [0.5, 0.5]}, {"press": [0, 1]}, {"frames": 3, "move": [1, 0]},
                                {"move": [0.2, 0.2]}, {"release": true}, {"drag": [[0.7, 0.6], [0.35, 0.6], 40]},
                                {"wheel": -8}, {"select": 2}, {"select": [0, "Head"]},
-                               {"spawnTemplate": ["Tests/ShatterCube", 0, 2]}, {"shatter": 0}])");
+                               {"spawnTemplate": ["Tests/ShatterCube", 0, 2]}, {"shatter": 0},
+                               {"connect": [0, [1, "Head"]]}])");
   std::string error;
   auto script = LoadScript((folder / "all.json").string(), &error);
   ASSERT_TRUE(script) << error;
   std::vector<std::string> labels;
   for (const auto& e : script->steps) labels.push_back(e.label);
-  EXPECT_EQ(labels,
-            (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)",
-                                      "step 5 (tap)", "step 6 (press)", "step 7 (move)", "step 8 (move)",
-                                      "step 9 (release)", "step 10 (drag)", "step 11 (wheel)", "step 12 (select)",
-                                      "step 13 (select)", "step 14 (spawnTemplate)", "step 15 (shatter)"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"step 1 (play)", "step 2 (choose)", "step 3 (spawn)", "step 4 (wait)",
+                                              "step 5 (tap)", "step 6 (press)", "step 7 (move)", "step 8 (move)",
+                                              "step 9 (release)", "step 10 (drag)", "step 11 (wheel)",
+                                              "step 12 (select)", "step 13 (select)", "step 14 (spawnTemplate)",
+                                              "step 15 (shatter)", "step 16 (connect)"}));
   EXPECT_TRUE(ParseScript("[]", "empty.json", &error));
 }
 
@@ -567,6 +573,27 @@ TEST_F(ScriptInputSteps, SelectPicksAPlacedObjectOrADescendantAsADoubleTapDoes) 
     }
     before = c.selected;
   }
+}
+
+// `connect` is a player's drag with the chosen tool from the first object to the second: the
+// press holds the first, and the release joins the two with the tool.
+TEST_F(ScriptInputSteps, ConnectDragsTheChosenToolFromOnePlacedObjectToAnother) {
+  engine::GameObject* wood = Place(ObjectID::Wood, Open(2));
+  engine::GameObject* other = Place(ObjectID::Wood, Open(6));
+  ASSERT_TRUE(wood && other);
+  Choose(ObjectID::SteelBar);
+  bool held = false;
+  const int frames = Play(R"({"connect": [0, [1]]})",
+                          [&] { held |= Joint().connectedBody() && &Joint().connectedBody()->gameObject() == wood; });
+  EXPECT_EQ(frames, 22);  // the press, 20 moves, the release
+  EXPECT_TRUE(held);
+  ASSERT_EQ(Placed(), 3u);
+  engine::GameObject* visual = mgr->allObjects.back().first.get();
+  auto* bar = visual ? visual->getComponent<ToolVisualBase>() : nullptr;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->idTool, ObjectID::SteelBar);
+  EXPECT_EQ(bar->trPoint1.get(), wood);
+  EXPECT_EQ(bar->trPoint2.get(), other);
 }
 
 // An address that names no existing object is refused with exit code 2 and a message naming it.

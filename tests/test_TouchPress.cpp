@@ -4,6 +4,7 @@
 // that opens the selection rectangle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/joint.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sprite_renderer.hpp"
@@ -18,6 +20,7 @@
 #include "framework/GameEvents.hpp"
 #include "framework/PrefabsMgr.hpp"
 #include "framework/TransformExtension.hpp"
+#include "sandbox/BaseRopeController.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/RectMultilSelectController.hpp"
 #include "tests/arena_fixture.hpp"
@@ -31,6 +34,8 @@ using engine::Vec3;
 namespace {
 
 using P = HandPointerDownResult;
+
+float Distance2D(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 class TouchPress : public TouchArena {
  public:
@@ -268,11 +273,15 @@ TEST_F(TouchPress, AToolLineRunsFromThePressedObjectToTheFingerAndItsReleaseAsks
   EXPECT_FALSE(line->activeSelf());
   EXPECT_NE(Tint(wood), GameConfig::ColorHighlightBlue);
   EXPECT_EQ(Tint(target), plain);
-  ASSERT_EQ(mgr->connectionRequests, 1);
-  const ConnectionRequest& asked = *mgr->lastConnectionRequest;
-  EXPECT_EQ(asked.from.get(), wood->getComponent<engine::Collider>());
-  EXPECT_EQ(asked.to.get(), target->getComponent<engine::Collider>());
-  EXPECT_NEAR(engine::distance(asked.at, releasePoint), 0.0f, 1e-3f);
+  // The release joined the two with a rope whose line ends under the finger.
+  GameObject* visual = mgr->allObjects.back().first.get();
+  auto* rope = visual ? visual->getComponent<BaseRopeController>() : nullptr;
+  ASSERT_NE(rope, nullptr);
+  engine::Joint* joint = rope->jointConnect.get();
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(&joint->gameObject(), wood);
+  EXPECT_EQ(joint->connectedBody(), target->getComponent<engine::RigidBody>());
+  EXPECT_NEAR(Distance2D(rope->WorldEnd2(), releasePoint), 0.0f, 0.2f);
 }
 
 // The tool's cast is shorter than the object cast: an object lying deeper in the scene is held
@@ -289,8 +298,10 @@ TEST_F(TouchPress, AToolPressOnAnObjectBeyondTheToolsReachHoldsItWithoutALine) {
   EXPECT_TRUE(JointHolds(deep));
   EXPECT_FALSE(mgr->lineConnectPreview && mgr->lineConnectPreview->activeSelf());
   EXPECT_EQ(Tint(deep), plain);
+  const size_t placed = mgr->allObjects.size();
   Up(at);
-  EXPECT_EQ(mgr->connectionRequests, 0);
+  EXPECT_EQ(mgr->allObjects.size(), placed);  // no connection
+  EXPECT_EQ(deep->getComponent<engine::Joint>(), nullptr);
 }
 
 // A still press held past 0.5 s of game time turns into the rectangle at the first move: the

@@ -7,21 +7,26 @@
 // TomatoMan is the game's own) and 50 items; saving and loading a map of 500 items, and of
 // 13 TomatoMen and 60 items; Map1's physics steps per second with 13 TomatoMen floating in
 // water against the same on dry ground.
+// Physics steps of a chain hung by 30 ropes and bars.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "framework/GameEvents.hpp"
@@ -445,6 +450,62 @@ BENCHMARK(BM_StepsWith13HumansDryOrFloating)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(160)
+
+// Physics steps per second of Map1 holding a chain of 30 wood pieces hung from a point above
+// it by 30 connections, steel bars and ropes in turn, each drawn by its visual: whole frames
+// of the game at one step a frame, after 2 s of settling, at rest or swinging. A
+// rope's joint ends at the press point on both pieces, so each rope hangs its piece up to
+// twice its length below.
+void BM_StepsWith30RopesAndBarsHoldingAChain(benchmark::State& state) {
+  constexpr int kConnections = 30;
+  constexpr float kDt = 0.02f;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  auto* world = g.run->scene().system<engine::PhysicsWorld>();
+  // Pieces 0.2 across, 0.3 apart: bars hold that, ropes let a piece hang up to twice as far,
+  // so the chain (13.5 long at most) hangs clear of the floor.
+  constexpr float kSpacing = 0.3f;
+  const Vec3 top(0.0f, g.mgr->maxBoundMap.y - 0.5f, 0.0f);
+  auto hit = [](engine::GameObject* o, const Vec3& point) { return testing::HitOn(o, point); };
+  std::vector<engine::GameObject*> links;
+  for (int i = 0; i < kConnections; ++i)
+    links.push_back(g.mgr->SpawnItemAtPos(ModelObjectData{
+        "Wood", "Link" + std::to_string(i), top - Vec3(0.0f, kSpacing * float(i + 1), 0.0f), Vec3(0.0f), Vec3(0.2f)}));
+  // Light pieces: the fixture bar (2000 N) takes the jerks of the slack ropes catching.
+  for (engine::GameObject* link : links) link->getComponent<engine::RigidBody>()->setMass(0.2f);
+  // The top piece hangs from the point above it; each later one from the piece above.
+  g.mgr->itemSelected = ObjectID::SteelBar;
+  g.mgr->MakeConnection2Object(hit(links[0], links[0]->transform().position()), {}, top);
+  for (int i = 1; i < kConnections; ++i) {
+    g.mgr->itemSelected = i % 2 ? ObjectID::Rope : ObjectID::SteelBar;
+    const Vec3 from = links[size_t(i - 1)]->transform().position();
+    const Vec3 to = links[size_t(i)]->transform().position();
+    g.mgr->MakeConnection2Object(hit(links[size_t(i - 1)], from), hit(links[size_t(i)], to), to);
+  }
+  for (int i = 0; i < 100; ++i) g.run->app->frame(kDt);
+  // Argument 1: swinging, the last piece sent sideways (the bars' position projection, which
+  // moves a joint's own, upper piece, then lets the chain creep down to the floor).
+  if (state.range(0) == 1) links.back()->getComponent<engine::RigidBody>()->setVelocity(Vec3(2.0f, 0.0f, 0.0f));
+  const uint64_t before = world->stepCount();
+  for (auto _ : state) g.run->app->frame(kDt);
+  state.counters["steps_per_s"] = benchmark::Counter(double(world->stepCount() - before), benchmark::Counter::kIsRate);
+  // The chain as it hangs: the joints still holding and how far below the point its last piece is.
+  int holding = 0;
+  for (engine::GameObject* link : links)
+    if (link) holding += int(link->getComponents<engine::ConfigurableJoint>().size());
+  state.counters["joints_holding"] = holding;
+  state.counters["chain_drop"] = top.y - links.back()->transform().position().y;
+  state.counters["arena_height"] = g.mgr->maxBoundMap.y - g.mgr->minBoundMap.y;
+  g.mgr->ClearEverything();
+  g.run->Frames(2);
+}
+BENCHMARK(BM_StepsWith30RopesAndBarsHoldingAChain)
+    ->ArgName("swinging")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 

@@ -11,7 +11,9 @@
 #include "engine/assets/templates.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflect.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "framework/GameTypes.hpp"
 #include "framework/TransformExtension.hpp"
 #include "sandbox/SandboxTypes.hpp"
@@ -104,6 +106,15 @@ SandboxFixtureAssets::SandboxFixtureAssets(FixtureHumans humans) {
   for (const std::string& line : Lines(engine::readFileBytes(fixtureTable).value_or("")))
     table += IsRowOf(line, kHumanRow) && !own.empty() ? own : line;
   assets_.write("dataItems.csv", table);
+}
+
+engine::RaycastHit HitOn(engine::GameObject* obj, const engine::Vec3& point) {
+  engine::RaycastHit hit;
+  hit.point = point;
+  hit.collider = obj->getComponentInChildren<engine::Collider>();
+  hit.body = obj->getComponent<engine::RigidBody>();
+  hit.object = obj;
+  return hit;
 }
 
 }  // namespace VelmoFramework::testing

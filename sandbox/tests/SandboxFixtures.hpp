@@ -8,6 +8,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "framework/GameEnums.hpp"
 #include "sandbox/BaseObjectController.hpp"
 #include "sandbox/HumanSeam.hpp"
@@ -100,6 +101,9 @@ class SandboxFixtureAssets {
  private:
   engine::testing::TempAssetRoot assets_;
 };
+
+// A cast's hit on `obj` at `point`: its first collider and its own body (none without one).
+engine::RaycastHit HitOn(engine::GameObject* obj, const engine::Vec3& point);
 
 // Resource paths of the fixture templates.
 namespace fixture {
