@@ -13,10 +13,7 @@
 
 #include "engine/core/random.hpp"
 #include "engine/physics/collider.hpp"
-<<<<<<< HEAD
-=======
 #include "engine/physics/constant_force.hpp"
->>>>>>> main
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/renderer.hpp"
 #include "humans/BodyPartTomato.hpp"
@@ -98,13 +95,8 @@ std::map<std::string, std::string> VariantFiles() {
       {"name": "ArmRight", "children": [{"name": "snowSmeltEffect"}]},
       {"name": "UpperBody", "children": [{"name": "snowSmeltEffect"}]}]})";
   files["HumanVariantsTests/ZombieMouth.json"] = R"({"base": "HumanVariantsTests/ZombieManParts", "children": [
-<<<<<<< HEAD
-      {"name": "Head", "children": [{"name": "colliderMouth", "layer": "Human", "position": [0, -0.08, 0.17],
-       "components": [{"type": "BoxCollider", "size": [0.14, 0.06, 0.04]}]}]}]})";
-=======
       {"name": "Head", "children": [{"name": "colliderMouth", "layer": "Human", "position": [0, -0.05, 0.26],
        "components": [{"type": "BoxCollider", "size": [0.1, 0.05, 0.12]}]}]}]})";
->>>>>>> main
   return files;
 }
 
@@ -255,36 +247,12 @@ TEST_F(BodyPartVariants, TheDamageRuleDecidesTheHumansLossAndDeath) {
     const char* part;
     float damage;
     bool viaImpact;  // as an impulse on a contact instead of TakeDamage
-<<<<<<< HEAD
-    bool armour;     // a metal piece of 50 health worn
-=======
     float armour;    // the health of a metal piece worn; 0: none
->>>>>>> main
     float partAfter;
     float humanLoss;
     bool dies;
   };
   const Case cases[] = {
-<<<<<<< HEAD
-      {PartMember::Tomato, "HandRight", 51, false, false, 49, 51, true},
-      {PartMember::Tomato, "HandRight", 49, false, false, 51, 49, false},
-      // The impact takes the shared step directly: below half, and alive.
-      {PartMember::Tomato, "HandRight", 130, true, false, -1, 130, false},
-      // Worn through by this hit (50 - 51): the human still loses, the part does not.
-      {PartMember::Tomato, "HandRight", 51, false, true, 100, 51, false},
-      {PartMember::Tomato, "HandRight", 40, false, true, 100, 0, false},
-      {PartMember::Zombie, "Head", 100000, false, false, 0, 100000, true},
-      {PartMember::Zombie, "Head", 99999, false, false, 1, 99999, false},
-      {PartMember::Zombie, "MiddleBody", 100000, false, false, 0, 100000, true},
-      {PartMember::Zombie, "LowerBody", 100000, false, false, 0, 100000, true},
-      {PartMember::Zombie, "HandRight", 100, false, false, 0, 100, false},
-      {PartMember::Plastic, "HandRight", 51, false, false, 49, 0, false},
-      {PartMember::Plastic, "Head", 100000, false, false, 0, 0, false},
-      {PartMember::SnowMan, "HandRight", 51, false, false, 49, 0, false},
-      {PartMember::Wood, "HandRight", 51, false, false, 49, 51, false},
-      {PartMember::Wood, "HandRight", 40, false, true, 100, 0, false},
-      {PartMember::Metal, "HandRight", 51, false, false, 49, 51, false},
-=======
       {PartMember::Tomato, "HandRight", 51, false, 0, 49, 51, true},
       {PartMember::Tomato, "HandRight", 49, false, 0, 51, 49, false},
       // The impact takes the shared step directly: below half, and alive.
@@ -305,23 +273,16 @@ TEST_F(BodyPartVariants, TheDamageRuleDecidesTheHumansLossAndDeath) {
       {PartMember::Wood, "HandRight", 51, false, 0, 49, 51, false},
       {PartMember::Wood, "HandRight", 40, false, 50, 100, 0, false},
       {PartMember::Metal, "HandRight", 51, false, 0, 49, 51, false},
->>>>>>> main
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Of(c.member).name) + " " + c.part + " " + std::to_string(c.damage));
     VariantHuman* h = Spawn(c.member);
     MaterialBodyPart* p = Part(h, c.part);
     ClothesPartController* piece = nullptr;
-<<<<<<< HEAD
-    if (c.armour) {
-      piece = e.Piece(kArmorPiece);
-      ASSERT_NE(piece, nullptr);
-=======
     if (c.armour > 0.0f) {
       piece = e.Piece(kArmorPiece);
       ASSERT_NE(piece, nullptr);
       piece->SetHealth(c.armour);
->>>>>>> main
       p->ApplyArmor(piece, ClothesType::Armor);
     }
     const float human = h->Health();
@@ -331,11 +292,7 @@ TEST_F(BodyPartVariants, TheDamageRuleDecidesTheHumansLossAndDeath) {
     EXPECT_FLOAT_EQ(human - h->Health(), c.humanLoss);
     EXPECT_EQ(h->isDied, c.dies);
     if (piece) {
-<<<<<<< HEAD
-      EXPECT_FLOAT_EQ(piece->Health(), 50.0f - c.damage);
-=======
       EXPECT_FLOAT_EQ(piece->Health(), c.armour - c.damage);
->>>>>>> main
     }
     Remove(h);
     if (piece) e.Destroy(&piece->gameObject());
@@ -442,8 +399,6 @@ TEST_F(BodyPartVariants, ATornZombieLegMovesItsOwnSidesPullUpTheLeg) {
   }
 }
 
-<<<<<<< HEAD
-=======
 // From the tear on, the balance pulls the torn side's new slot down: the right thigh after
 // the right shin, the left shin after the left foot; the other foot keeps its own pull.
 TEST_F(BodyPartVariants, AZombieWithATornLegPullsThatLegDownFromThenOn) {
@@ -471,7 +426,6 @@ TEST_F(BodyPartVariants, AZombieWithATornLegPullsThatLegDownFromThenOn) {
   }
 }
 
->>>>>>> main
 // A torn-off limb still belongs to its human: wood and metal still pass damage on.
 TEST_F(BodyPartVariants, ATornOffLimbKeepsItsHuman) {
   for (PartMember m : {PartMember::Wood, PartMember::Metal}) {
@@ -621,8 +575,6 @@ TEST_F(BodyPartVariants, InjectionsOnEachMember) {
   }
 }
 
-<<<<<<< HEAD
-=======
 // --- Blood -------------------------------------------------------------------------------
 
 // A wound's blood: the meat part's hangs below the part by half its collider's height, the
@@ -655,7 +607,6 @@ TEST_F(BodyPartVariants, WhereAWoundBleeds) {
   }
 }
 
->>>>>>> main
 // --- Saws and blades --------------------------------------------------------------------
 
 TEST_F(BodyPartVariants, SawsAndBladesOnEachMember) {
@@ -798,8 +749,6 @@ TEST_F(ZombieBite, OnlyTheLivingHeadsMouthBitesAndOnlyMeat) {
   }
 }
 
-<<<<<<< HEAD
-=======
 // Counts the contacts that begin with one collider.
 class ContactsWith : public engine::Component, public engine::ContactListener {
  public:
@@ -834,7 +783,6 @@ TEST_F(ZombieBite, EachRealMouthContactIsCheckedOnce) {
   EXPECT_EQ(replay.state(), engine::rng().state());
 }
 
->>>>>>> main
 // --- Delayed effects of a human that goes ------------------------------------------------
 
 // A burning plastic human's spreads run on real time: deleting it while paused drops them
@@ -854,14 +802,11 @@ TEST_F(BodyPartVariants, ARealTimeSpreadEndsWithItsHuman) {
   h->gameObject().setActive(true);
   e.Seconds(0.5f);
   EXPECT_FALSE(chest->isBurning);
-<<<<<<< HEAD
-=======
   // Enabled again it still burns, with its flames and melting hidden.
   MaterialBodyPart* lit = Part(h, "ArmRight");
   EXPECT_TRUE(lit->isBurning);
   EXPECT_FALSE(Shown(lit->goFireEffect));
   EXPECT_FALSE(Shown(lit->goPlasticSmeltEffect));
->>>>>>> main
 
   // A part disabled alone drops its own spread.
   h = Spawn(PartMember::Wood, 5.0f);
