@@ -1,6 +1,7 @@
 #include "machines/MachineTypes.hpp"
 
 #include "engine/assets/templates.hpp"
+#include "machines/BaseVehicleController.hpp"
 #include "machines/JetpackController.hpp"
 #include "machines/ParachuteController.hpp"
 
@@ -11,6 +12,7 @@ namespace {
 void RegisterComponents() {
   engine::TypeRegistry::add<JetpackController>("JetpackController");
   engine::TypeRegistry::add<ParachuteController>("ParachuteController");
+  engine::TypeRegistry::add<BaseVehicleController>("BaseVehicleController");  // what the black hole meets
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include "sandbox/AcidPoolController.hpp"
 #include "sandbox/BaseObjectController.hpp"
 #include "sandbox/BaseRopeController.hpp"
+#include "sandbox/BlackholeController.hpp"
+#include "sandbox/BlastItemController.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
-#include "sandbox/Floater.hpp"
+#include "sandbox/ChangeGravityDirection.hpp"
 #include "sandbox/ElasticController.hpp"
+#include "sandbox/FireItemController.hpp"
+#include "sandbox/Floater.hpp"
 #include "sandbox/FollowTarget.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/LavaPoolController.hpp"
@@ -15,8 +19,10 @@
 #include "sandbox/MapController.hpp"
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/PivotScaleEventController.hpp"
+#include "sandbox/PullItemController.hpp"
 #include "sandbox/RectMultilSelectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/SpinAboutZ.hpp"
 #include "sandbox/SpringSpiral.hpp"
 #include "sandbox/TestSetConfigurableJointAnchor.hpp"
 #include "sandbox/ToolFixedDistanceController.hpp"
@@ -64,6 +70,15 @@ void RegisterComponents() {
   engine::TypeRegistry::add<ElasticController>("ElasticController");
   engine::TypeRegistry::add<ToolFixedDistanceController>("ToolFixedDistanceController");
   engine::TypeRegistry::add<SpringSpiral>("SpringSpiral");
+  // The powers, the black hole and the gravity bookkeeping.
+  engine::TypeRegistry::add<BlastItemController>("BlastItemController");
+  engine::TypeRegistry::add<LightningItemController>("LightningItemController");
+  engine::TypeRegistry::add<PullItemController>("PullItemController");
+  engine::TypeRegistry::add<FireItemController>("FireItemController");
+  engine::TypeRegistry::add<FirePaticleController>("FirePaticleController");
+  engine::TypeRegistry::add<BlackholeController>("BlackholeController");
+  engine::TypeRegistry::add<ChangeGravityDirection>("ChangeGravityDirection");
+  engine::TypeRegistry::add<SpinAboutZ>("SpinAboutZ");  // their turning visuals
 }
 
 }  // namespace

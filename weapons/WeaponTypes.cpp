@@ -2,6 +2,8 @@
 
 #include "engine/assets/templates.hpp"
 #include "weapons/AquilaController.hpp"
+#include "weapons/BaseExplosiveObject.hpp"
+#include "weapons/BaseTurretController.hpp"
 #include "weapons/WukongStaffController.hpp"
 #include "weapons/YonduArrowController.hpp"
 
@@ -13,6 +15,11 @@ void RegisterComponents() {
   engine::TypeRegistry::add<AquilaController>("AquilaController");
   engine::TypeRegistry::add<WukongStaffController>("WukongStaffController");
   engine::TypeRegistry::add<YonduArrowController>("YonduArrowController");
+  // What the black hole meets of the bombs and turrets.
+  engine::TypeRegistry::add<BaseExplosiveObject>("BaseExplosiveObject");
+  engine::TypeRegistry::add<NavalTurretController>("NavalTurretController");
+  engine::TypeRegistry::add<GatlingTurretController>("GatlingTurretController");
+  engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 // water against the same on dry ground.
 // Physics steps of a chain hung by 30 ropes and bars.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
-// of shattering a mesh of 1,000 triangles.
+// of shattering a mesh of 1,000 triangles, and one black-hole pull step over 200 bodies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,14 +24,18 @@
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "framework/GameEvents.hpp"
+#include "framework/LayermaskConfig.hpp"
 #include "framework/SceneMgr.hpp"
+#include "framework/SimplePool.hpp"
 #include "framework/TransformExtension.hpp"
+#include "sandbox/BlackholeController.hpp"
 #include "sandbox/ChainRotate3DController.hpp"
 #include "sandbox/Floater.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -508,6 +512,37 @@ BENCHMARK(BM_StepsWith30RopesAndBarsHoldingAChain)
     ->Iterations(1000)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// One pull step of the black hole (the fixture row's radius 8) with 200 floating balls in
+// range on a bare physics scene: the sphere query, the turret test, the mass-weighted force
+// and the damage lookup on each.
+void BM_BlackholePullStepWith200Bodies(benchmark::State& state) {
+  TheGame();  // the game's component types, its asset root and the BlackholeBomb row
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  engine::Scene scene;
+  auto* physics = scene.addSystem<engine::PhysicsWorld>(scene);
+  const Vec3 c(0.0f, 20.0f, 0.0f);
+  for (int i = 0; i < 200; ++i) {
+    const Vec3 at = c + Vec3(-5.0f + 0.7f * float(i % 15), -5.0f + 0.7f * float(i / 15 % 15), 0.7f * float(i / 225));
+    engine::GameObject* o = scene.createObject("Ball", at, engine::identityQuat());
+    o->setActive(false);
+    o->setLayer(LayermaskConfig::LayerOf(LayermaskConfig::Layer_Weapon));
+    o->addComponent<engine::SphereCollider>()->setRadius(0.25f);
+    auto* body = o->addComponent<engine::RigidBody>();
+    body->setUseGravity(false);
+    body->setMass(i % 2 ? 150.0f : 5.0f);
+    o->setActive(true);
+  }
+  engine::GameObject* prefab = engine::TemplateLibrary::of(scene).load("Effects/ExplosionEffects/BlackHole");
+  auto* hole = SimplePool::Spawn(prefab, c, engine::identityQuat())->getComponent<BlackholeController>();
+  hole->StopAttrack();
+  hole->getComponent<engine::Collider>()->setEnabled(false);
+  physics->syncTransforms();
+  if (physics->overlapSphere(c, hole->radiusEffect, LayermaskConfig::maskCanSelect).size() != 200u)
+    state.SkipWithError("not every ball is in range");
+  for (auto _ : state) hole->AttractStep();
+}
+BENCHMARK(BM_BlackholePullStepWith200Bodies)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

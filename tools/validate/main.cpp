@@ -25,6 +25,7 @@
 #include "tools/validate/chain_checks.hpp"
 #include "tools/validate/human_checks.hpp"
 #include "tools/validate/item_checks.hpp"
+#include "tools/validate/power_checks.hpp"
 #include "tools/validate/shatter_checks.hpp"
 #include "tools/validate/weather_checks.hpp"
 
@@ -87,6 +88,7 @@ int run(int argc, char** argv) {
         for (const std::string& msg : tumble_validate::checkMeshDestroy(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkHuman(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkWeather(path, *proto)) report(msg);
+        for (const std::string& msg : tumble_validate::checkPowers(path, *proto)) report(msg);
       }
     }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
