@@ -454,6 +454,8 @@ BENCHMARK(BM_StepsWith13HumansDryOrFloating)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(160)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // Physics steps per second of Map1 holding a chain of 30 wood pieces hung from a point above
 // it by 30 connections, steel bars and ropes in turn, each drawn by its visual: whole frames
