@@ -29,10 +29,10 @@
 #include "sandbox/UpdatePostCam.hpp"
 #include "sandbox/VirtualJoystick.hpp"
 #include "sandbox/WaterPoolController.hpp"
-#include "sandbox/WeatherItem.hpp"
-#include "sandbox/WeatherMgr.hpp"
 #include "sandbox/Wave.hpp"
 #include "sandbox/WaveManager.hpp"
+#include "sandbox/WeatherItem.hpp"
+#include "sandbox/WeatherMgr.hpp"
 
 namespace VelmoFramework {
 

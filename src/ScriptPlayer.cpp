@@ -27,8 +27,8 @@
 #include "sandbox/ObjectInterfaces.hpp"
 #include "src/ScriptClickStep.hpp"
 #include "src/ScriptEffectSteps.hpp"
-#include "src/ScriptMapSteps.hpp"
 #include "src/ScriptLevelStep.hpp"
+#include "src/ScriptMapSteps.hpp"
 
 namespace VelmoFramework {
 

@@ -48,7 +48,9 @@ TEST_F(PowersInArena, TheBlackHoleSwallowsAWholeTomatoManAndItsLayerGoesBackToTh
   const int layer = record->second;
   Seconds(2.0f);
   const Vec3 head = PartObject(h, "Head")->transform().position();
-  GameObject* hole = Spawn("Effects/ExplosionEffects/BlackHole", head + Vec3(1.5f, 0.5f, 0.0f));
+  // Close to the head: the pull's damage kills a meat human within a few steps, and a limp body
+  // falls out of the reach of a hole placed farther off.
+  GameObject* hole = Spawn("Effects/ExplosionEffects/BlackHole", head + Vec3(0.7f, 0.0f, 0.0f));
   ASSERT_NE(hole, nullptr);
   mgr->AddObjectToList(hole, ResourceKey(PrefabName::BlackHole));
   const engine::Ref<GameObject> ref(human);

@@ -126,7 +126,8 @@ std::vector<std::string> checkHuman(std::string_view path, const engine::GameObj
   if (root.getComponent<VelmoFramework::ZombieManController>()) {
     const engine::GameObject* head = root.findChild("Head");
     const engine::GameObject* mouth = head ? head->findRecursive("colliderMouth") : nullptr;
-    if (!mouth || !mouth->getComponent<engine::Collider>()) report("Head", "no \"colliderMouth\" with a collider under it");
+    if (!mouth || !mouth->getComponent<engine::Collider>())
+      report("Head", "no \"colliderMouth\" with a collider under it");
   }
   return out;
 }
