@@ -592,36 +592,50 @@ void Animator::registerEvent(std::string name, Component* receiver, std::functio
   handlers_.push_back({std::move(name), Ref<Component>(receiver), std::move(fn)});
 }
 
-void Animator::fire(const AnimationEventKey& e) {
+bool Animator::fire(const AnimationEventKey& e) {
+  const std::shared_ptr<bool> freed = freed_;
+  // Nothing more is delivered once a handler destroyed the animator; once it freed it,
+  // nothing of it is read either.
+  auto gone = [&] { return *freed || destroyed(); };
   currentEvent_ = &e;
   bool answered = false;
   for (auto& h : handlers_)
     if (h.name == e.name && h.receiver) answered = true;
   notifyListeners<AnimationEventListener>(gameObject(), [&](AnimationEventListener& l) {
     l.onAnimationEvent(e.name);
-    return true;
+    return !gone();
   });
+  if (*freed) return false;
   auto snapshot = handlers_;
-  for (auto& h : snapshot)
+  for (auto& h : snapshot) {
+    if (destroyed()) break;
     if (h.name == e.name && h.receiver && h.receiver->isActiveAndEnabled() && h.fn) h.fn(e);
+    if (*freed) return false;
+  }
+  currentEvent_ = nullptr;
+  if (destroyed()) return false;
   if (!answered && warned_.insert("event:" + e.name).second)
     log::warn("animation event \"" + e.name + "\" has no receiver", &gameObject());
-  currentEvent_ = nullptr;
+  return true;
 }
 
-void Animator::fireEvents(float from, float to, bool inclusiveStart) {
+bool Animator::fireEvents(float from, float to, bool inclusiveStart, bool running) {
   const AnimationClip* c = clip();
-  if (!c) return;
+  if (!c) return true;
   int state = current_;
   ClipPtr keep = states_[size_t(current_)].clip;  // a handler may replace the state's clip
   for (size_t i = 0; i < keep->events.size(); ++i) {
     const AnimationEventKey& e = keep->events[i];
     bool after = inclusiveStart ? e.time >= from : e.time > from;
     if (!after || e.time > to) continue;
-    fire(e);
+    // Deactivated or disabled by a handler (returned to a pool): the rest of the pass is
+    // dropped, as a disabled animator hears nothing.
+    if (running && !isActiveAndEnabled()) return true;
+    if (!fire(e)) return false;
     // A handler that switched states ends this clip's events.
-    if (current_ != state || fresh_ || destroyed()) return;
+    if (current_ != state || fresh_) return true;
   }
+  return true;
 }
 
 void Animator::checkTransitions() {
@@ -649,6 +663,7 @@ void Animator::update(float dt) {
   float adv = dt * speed * states_[size_t(current_)].speed;
   if (!(adv > 0.0f)) return;  // speed 0 (or time scale 0) holds the pose
   float len = c->length;
+  const bool running = isActiveAndEnabled();
   float from = time_, to = time_ + adv;
   bool inclusive = fresh_;
   fresh_ = false;
@@ -656,18 +671,16 @@ void Animator::update(float dt) {
   if (c->loop && len > 0.0f) {
     int passes = 0;
     while (to >= len && passes++ < 1000) {
-      fireEvents(from, len, inclusive);
-      if (current_ != state || fresh_ || destroyed()) return;
+      if (!fireEvents(from, len, inclusive, running) || current_ != state || fresh_) return;
       to -= len;
       from = 0.0f;
       inclusive = true;
     }
-    fireEvents(from, to, inclusive);
-    if (current_ != state || fresh_ || destroyed()) return;
+    if (!fireEvents(from, to, inclusive, running) || current_ != state || fresh_) return;
     time_ = to;
   } else {
     to = std::min(to, len);
-    if (!finished_) fireEvents(from, to, inclusive);
+    if (!finished_ && !fireEvents(from, to, inclusive, running)) return;
     if (current_ != state || fresh_ || destroyed()) return;
     time_ = to;
     if (time_ >= len) finished_ = true;
@@ -691,6 +704,7 @@ void Animator::onDisable() {
 }
 
 Animator::~Animator() {
+  *freed_ = true;
   if (animScene_ && animSlot_ >= 0) RenderRegistry::of(*animScene_).animators.remove(animSlot_);
 }
 

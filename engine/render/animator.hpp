@@ -67,8 +67,8 @@ class AnimationClip {
 using ClipPtr = std::shared_ptr<const AnimationClip>;
 
 // Property bindings. A binder looks at a target object and returns a setter, or an empty
-// function when the object has nothing of that name; binders of one name are tried in the
-// order they were added.
+// function when the object has nothing of that name; binders of one name are tried from
+// the last added to the first.
 using FloatSetter = std::function<void(float)>;
 using FloatBinder = std::function<FloatSetter(GameObject& target)>;
 using SpriteSetter = std::function<void(const SpritePtr&)>;
@@ -173,8 +173,11 @@ class Animator : public Component {
   };
   void bind();
   void applyPose();
-  void fireEvents(float from, float to, bool inclusiveStart);
-  void fire(const AnimationEventKey& e);
+  // False when a handler destroyed the animator (or its object), or freed it: the caller
+  // returns at once without touching it. When `running`, an animator that a handler left
+  // inactive or disabled fires nothing more.
+  bool fireEvents(float from, float to, bool inclusiveStart, bool running);
+  bool fire(const AnimationEventKey& e);
   void checkTransitions();
   const AnimationClip* clip() const;
 
@@ -202,6 +205,9 @@ class Animator : public Component {
   const AnimationEventKey* currentEvent_ = nullptr;
   Scene* animScene_ = nullptr;
   int animSlot_ = -1;
+  // Set by the destructor: an event handler may free this animator (an immediate destroy of
+  // its object), and the code below the handler reads this flag, not the animator.
+  std::shared_ptr<bool> freed_ = std::make_shared<bool>(false);
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/layout.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_animation.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "engine/ui/widgets.hpp"
 
@@ -24,6 +25,7 @@ void registerUiTypes() {
   TypeRegistry::add<VerticalLayout>("VerticalLayout");
   TypeRegistry::add<HorizontalLayout>("HorizontalLayout");
   TypeRegistry::add<EventTrigger>("EventTrigger");
+  registerUiAnimationBindings();
 }
 
 }  // namespace engine

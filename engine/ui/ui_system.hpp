@@ -136,7 +136,8 @@ class UiSystem : public System, public ScreenOverlay {
 
 // Registers the widget types by name for templates: RectTransform, Canvas, CanvasGroup,
 // RectMask, Image, Text, Button, Toggle, Slider, Dropdown, InputField, ScrollView,
-// GridLayout, VerticalLayout, HorizontalLayout, EventTrigger.
+// GridLayout, VerticalLayout, HorizontalLayout, EventTrigger; and the widgets' animator
+// properties (ui_animation.hpp).
 void registerUiTypes();
 
 }  // namespace engine

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/core/json.hpp"
 #include "engine/render/animator.hpp"
 #include "engine/render/render_system.hpp"
@@ -282,6 +287,118 @@ TEST(AnimationClipFiles, LoadByResourcePathAndCache) {
   EXPECT_FALSE(AnimationClip::load("Anim/missing"));
   EXPECT_FALSE(AnimationClip::load("Anim/missing"));
   EXPECT_EQ(rtest::countContaining(cap, "Anim/missing"), 1u);
+}
+
+// An animation event whose handler deactivates, disables or destroys its own animator's
+// object inside the animator's update (a pooled popup returning itself from the last event
+// of its hide clip). Under AddressSanitizer a read of a freed animator fails the run.
+
+// Hears events by name; on "Despawn" runs `act` (when it is the listener way).
+struct Listener : Component, AnimationEventListener {
+  std::vector<std::string>* heard = nullptr;
+  std::function<void()> act;
+  void onAnimationEvent(std::string_view name) override {
+    heard->emplace_back(name);
+    if (name == "Despawn" && act) act();
+  }
+};
+
+// The receiver that registered functions are declared for.
+struct Pool : Component {};
+
+struct Way {
+  const char* name;
+  std::function<void(Scene&, GameObject&, Animator&)> act;
+  bool objectSurvives;
+  bool animatorSurvives;
+};
+
+const Way kWays[] = {
+    {"deactivate the object", [](Scene&, GameObject& o, Animator&) { o.setActive(false); }, true, true},
+    {"disable the animator", [](Scene&, GameObject&, Animator& a) { a.setEnabled(false); }, true, true},
+    {"destroy the object", [](Scene& s, GameObject& o, Animator&) { s.destroy(&o); }, false, false},
+    {"destroy the object at once", [](Scene& s, GameObject& o, Animator&) { s.destroyImmediate(&o); }, false, false},
+    {"destroy the animator", [](Scene& s, GameObject&, Animator& a) { s.destroy(&a); }, true, false},
+    {"destroy the animator at once", [](Scene& s, GameObject&, Animator& a) { s.destroyImmediate(&a); }, true, false},
+};
+
+class AnimatorDespawn : public rtest::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    scene.addSystem<RenderSystem>(scene);
+  }
+};
+
+TEST_F(AnimatorDespawn, AHandlerMayEndItsOwnAnimatorAndTheNextStillRuns) {
+  // "Despawn" and "After" fall in the third frame of 0.1 s; a later animator slides meanwhile.
+  auto hide = clipFrom(R"({"name": "hide", "length": 0.5, "tracks": [
+      {"property": "position.y", "keys": [[0, 0], [0.5, -100]]}],
+      "events": [{"time": 0.25, "name": "Despawn"}, {"time": 0.28, "name": "After"}]})");
+  auto slide = clipFrom(R"({"name": "slide", "tracks": [{"property": "position.x", "keys": [[0, 0], [1, 10]]}]})");
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) scene.frame(0.1f);
+  };
+  for (bool viaListener : {true, false}) {
+    for (const Way& w : kWays) {
+      SCOPED_TRACE(std::string(w.name) + (viaListener ? ", from a listener" : ", from a registered function"));
+      std::vector<std::string> heard;
+      std::vector<std::string> ended;
+      auto count = [&heard](const char* name) { return std::count(heard.begin(), heard.end(), name); };
+      GameObject* popup = scene.createObject("popup");
+      Ref<GameObject> popupRef(popup);
+      auto* anim = popup->addComponent<Animator>();
+      Ref<Animator> animRef(anim);
+      auto* listener = popup->addComponent<Listener>();
+      listener->heard = &heard;
+      auto* pool = popup->addComponent<Pool>();
+      auto act = [&, popup, anim] { w.act(scene, *popup, *anim); };
+      if (viaListener) listener->act = act;
+      anim->registerEvent("Despawn", pool, [&, act, viaListener](const AnimationEventKey&) {
+        heard.push_back("Despawn fn");
+        if (!viaListener) act();
+      });
+      anim->registerEvent("After", pool, [&](const AnimationEventKey&) { heard.push_back("After fn"); });
+      anim->ended.subscribe([&](const std::string& s) { ended.push_back(s); });
+      anim->addState("hide", hide);
+
+      GameObject* next = scene.createObject("next");
+      auto* nextAnim = next->addComponent<Animator>();
+      nextAnim->addState("slide", slide);
+      anim->play("hide");
+      nextAnim->play("slide");
+
+      frames(2);
+      EXPECT_TRUE(heard.empty());
+      frames(1);
+      EXPECT_NEAR(next->transform().localPosition().x, 3.0f, 1e-3f) << "the next animator was updated";
+      EXPECT_EQ(bool(popupRef), w.objectSurvives);
+      EXPECT_EQ(bool(animRef), w.animatorSurvives);
+      EXPECT_EQ(count("Despawn"), 1);
+      EXPECT_EQ(count("After") + count("After fn"), 0) << "nothing after the despawn is delivered";
+
+      frames(3);
+      EXPECT_NEAR(next->transform().localPosition().x, 6.0f, 1e-3f);
+      EXPECT_TRUE(ended.empty());
+      if (w.animatorSurvives) {
+        // Back from the pool the clip goes on from where it stopped: no event twice.
+        popup->setActive(true);
+        anim->setEnabled(true);
+        frames(3);
+        EXPECT_EQ(ended, std::vector<std::string>{"hide"});
+        EXPECT_NEAR(popup->transform().localPosition().y, -100.0f, 1e-3f) << "the end pose";
+        EXPECT_EQ(count("Despawn"), 1);
+        EXPECT_EQ(count("After") + count("After fn"), 0);
+        // Shown again, it plays and despawns once more.
+        anim->play("hide");
+        frames(3);
+        EXPECT_EQ(count("Despawn"), 2);
+        EXPECT_FALSE(popup->activeInHierarchy() && anim->isActiveAndEnabled());
+      }
+      scene.destroyImmediate(next);
+      if (popupRef) scene.destroyImmediate(popup);
+    }
+  }
 }
 
 }  // namespace
