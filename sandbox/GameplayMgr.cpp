@@ -462,13 +462,16 @@ engine::GameObject* GameplayMgr::SpawnItemAtPos(const ModelObjectData& data) {
     return nullptr;
   }
   const ObjectID id = *parsed;
-  const bool living = Contains(GameConfig::itemsLiving, id);
-  if (living && layerHumanAvailables.empty()) {
+  if (Contains(GameConfig::itemsLiving, id) && layerHumanAvailables.empty()) {
     engine::log::error("GameplayMgr: saved record " + record + " finds no free human layer");
     return nullptr;
   }
   const engine::Vec3 at(data.pos.x, data.pos.y, 0.0f);
-  engine::GameObject* obj = CreateItem(id, at, engine::euler(0.0f, 0.0f, RotationSpawnZ(id)));
+  const bool living = Contains(GameConfig::itemsLiving, id);
+  // A living thing reads its facing from its yaw when it is enabled, so it is made at its
+  // saved rotation: made unturned, a right-facing human would turn round after the load.
+  const engine::Quat made = living ? engine::euler(data.rot) : engine::euler(0.0f, 0.0f, RotationSpawnZ(id));
+  engine::GameObject* obj = CreateItem(id, at, made);
   if (!obj) {
     engine::log::error("GameplayMgr: saved record " + record + " could not be created");
     return nullptr;

@@ -174,11 +174,13 @@ class GameplayMgr : public engine::Component, public IGameplayFlow {
   void MakeConnection2Object(const engine::RaycastHit& hitResult, const engine::RaycastHit& hitTargetConnect,
                              const engine::Vec3& touchPos);
   // The restored tool: the joint rebuilt on trRoot's body like the live one, with the saved
-  // anchors (local to each end) and length; trTarget none for the fixed point. Registers
-  // nothing.
+  // anchors (local to each end) and length; trTarget none for the fixed point. A bar's or
+  // spring's line ends at `drawnEnd` on the target (its centre when the list had none).
+  // Registers nothing.
   void MakeConnection2Object(ObjectID idTool, engine::GameObject* toolObject, engine::Transform* trRoot,
                              engine::Transform* trTarget, const engine::Vec3& anchorPos,
-                             const engine::Vec3& connectAnchorPos, const engine::Vec2& fixedPosConnect, float length);
+                             const engine::Vec3& connectAnchorPos, const engine::Vec2& fixedPosConnect, float length,
+                             const std::optional<engine::Vec3>& drawnEnd = std::nullopt);
   // A tool's joint settings: the common ones, the linear limit at `length`, the motions, the
   // drives and the break values of its row (the steel bar's times 100).
   static void ConfigureToolJoint(engine::ConfigurableJoint& joint, ObjectID idTool, float length);

@@ -187,7 +187,7 @@ void GameplayMgr::MakeConnection2Object(const engine::RaycastHit& hitResult, con
 void GameplayMgr::MakeConnection2Object(ObjectID idTool, engine::GameObject* toolObject, engine::Transform* trRoot,
                                         engine::Transform* trTarget, const engine::Vec3& anchorPos,
                                         const engine::Vec3& connectAnchorPos, const engine::Vec2& fixedPosConnect,
-                                        float length) {
+                                        float length, const std::optional<engine::Vec3>& drawnEnd) {
   IToolConnect* visual = toolObject ? toolObject->getComponent<IToolConnect>() : nullptr;
   engine::RigidBody* b1 = trRoot ? trRoot->gameObject().getComponent<engine::RigidBody>() : nullptr;
   engine::RigidBody* b2 = trTarget ? trTarget->gameObject().getComponent<engine::RigidBody>() : nullptr;
@@ -203,7 +203,11 @@ void GameplayMgr::MakeConnection2Object(ObjectID idTool, engine::GameObject* too
     if (IGeneralObject* general = trTarget->gameObject().getComponent<IGeneralObject>()) general->HideHighLight();
     joint->setConnectedBody(b2);
     joint->setConnectedAnchor(connectAnchorPos);
-    visual->MakeConnection(joint, b1, b2, anchorPos, connectAnchorPos);
+    // The rope family saves its line's end as the connected anchor; a bar's joint anchors
+    // meet at one point, so its line needs the end it was drawn to.
+    const bool ropeFamily = idTool == ObjectID::Rope || idTool == ObjectID::Elastic;
+    visual->MakeConnection(joint, b1, b2, anchorPos,
+                           ropeFamily ? connectAnchorPos : drawnEnd.value_or(engine::Vec3(0.0f)));
   } else {
     // The rope family hangs from the fixed point; the others keep the saved world point.
     const engine::Vec3 fixed(fixedPosConnect, 0.0f);

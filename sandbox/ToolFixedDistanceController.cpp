@@ -67,7 +67,7 @@ void ToolFixedDistanceController::DrawBar() {
 std::optional<std::vector<std::string>> ToolFixedDistanceController::GetParasObject() {
   engine::Joint* joint = jointConnect.get();
   return WriteParas(joint ? joint->anchor() : anchorPosCache_, joint ? joint->connectedAnchor() : engine::Vec3(0.0f),
-                    SavesLength());
+                    SavesLength(), HasTarget() ? std::optional<engine::Vec3>(connectAnchorPosCache_) : std::nullopt);
 }
 
 void ToolFixedDistanceController::SetParasObject(const std::vector<std::string>& paras,
@@ -86,7 +86,7 @@ void ToolFixedDistanceController::SetParasObject(const std::vector<std::string>&
                 restored->target ? restored->target->transform().transformPoint(saved.connectAnchorPos) : fixed);
   gameplay->MakeConnection2Object(idTool, &gameObject(), &restored->root->transform(),
                                   restored->target ? &restored->target->transform() : nullptr, saved.anchorPos,
-                                  saved.connectAnchorPos, saved.fixedPosConnect, length);
+                                  saved.connectAnchorPos, saved.fixedPosConnect, length, saved.drawnEnd);
   if (saved.length) defLengthRope = *saved.length;
 }
 

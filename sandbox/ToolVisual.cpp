@@ -32,6 +32,8 @@ std::vector<std::string> WriteToolParas(const ToolConnectParas& paras, bool with
   if (withLength) out.push_back(formatFloat(paras.length.value_or(0.0f)));
   out.push_back(formatFloat(paras.anchorPos.z));
   out.push_back(formatFloat(paras.connectAnchorPos.z));
+  if (paras.drawnEnd)
+    for (int i = 0; i < 3; ++i) out.push_back(formatFloat((*paras.drawnEnd)[i]));
   return out;
 }
 
@@ -43,8 +45,10 @@ std::optional<ToolConnectParas> ReadToolParas(const std::vector<std::string>& pa
     if (v && !std::isfinite(*v)) return std::nullopt;
     return v;
   };
-  float v[9] = {};
-  const std::size_t withZ = paras.size() >= 2 + numbers + 2 ? numbers + 2 : numbers;
+  float v[12] = {};
+  const std::size_t withZ = paras.size() >= 2 + numbers + 5   ? numbers + 5
+                            : paras.size() >= 2 + numbers + 2 ? numbers + 2
+                                                              : numbers;
   for (std::size_t i = 0; i < withZ; ++i) {
     std::optional<float> n = number(2 + i);
     if (!n) return std::nullopt;
@@ -58,6 +62,7 @@ std::optional<ToolConnectParas> ReadToolParas(const std::vector<std::string>& pa
   out.anchorPos = engine::Vec3(v[0], v[1], anchorZ);
   out.connectAnchorPos = engine::Vec3(v[2], v[3], connectZ);
   out.fixedPosConnect = engine::Vec2(v[4], v[5]);
+  if (withZ == numbers + 5) out.drawnEnd = engine::Vec3(v[numbers + 2], v[numbers + 3], v[numbers + 4]);
   if (withLength) {
     if (v[6] < 0.0f) return std::nullopt;
     out.length = v[6];
@@ -137,7 +142,8 @@ void ToolVisualBase::OnDespawn() {
 }
 
 std::vector<std::string> ToolVisualBase::WriteParas(const engine::Vec3& anchor, const engine::Vec3& connectAnchor,
-                                                    bool withLength) const {
+                                                    bool withLength,
+                                                    const std::optional<engine::Vec3>& drawnEnd) const {
   ToolConnectParas out;
   if (engine::GameObject* first = trPoint1.get()) out.rootPath = ToolBodyPath(first->transform());
   if (engine::GameObject* second = trPoint2.get()) out.targetPath = ToolBodyPath(second->transform());
@@ -145,6 +151,7 @@ std::vector<std::string> ToolVisualBase::WriteParas(const engine::Vec3& anchor, 
   out.connectAnchorPos = connectAnchor;
   out.fixedPosConnect = fixedPosConnect;
   if (withLength) out.length = defLengthRope;
+  out.drawnEnd = drawnEnd;
   return WriteToolParas(out, withLength);
 }
 

@@ -30,18 +30,20 @@ struct ToolConnectParas {
   engine::Vec3 connectAnchorPos{0.0f};
   engine::Vec2 fixedPosConnect{0.0f};
   std::optional<float> length;  // the rope family and the spring only
+  // A bar's or spring's line end on the target, in its frame; saved after the z values.
+  std::optional<engine::Vec3> drawnEnd;
 };
 
 // A body's saved path: its name, or "parent/name" when it has a parent.
 std::string ToolBodyPath(const engine::Transform& body);
 
 // The saved list: paths, anchors x and y, the fixed point, the length when `withLength`,
-// then the anchors' local z.
+// then the anchors' local z, then the line's drawn end (x, y, z) when there is one.
 std::vector<std::string> WriteToolParas(const ToolConnectParas& paras, bool withLength);
 
 // Reads a saved list back. Too few strings, a first path that is empty, or a number that does
 // not read as a finite float, or a negative length, is malformed (none). A list of the short form, without the two
-// z values, reads them as 0; anything after them is ignored.
+// z values, reads them as 0; three numbers after them are the drawn end; anything further is ignored.
 std::optional<ToolConnectParas> ReadToolParas(const std::vector<std::string>& paras, bool withLength);
 
 // The base of the rope and bar visuals. The visual carries no collider, so touch never
@@ -81,8 +83,8 @@ class ToolVisualBase : public BaseObjectController, public IToolConnect {
   // Stops the routines, destroys the joint and forgets both ends.
   void OnDespawn() override;
   // The saved list of this visual (anchors as given).
-  std::vector<std::string> WriteParas(const engine::Vec3& anchor, const engine::Vec3& connectAnchor,
-                                      bool withLength) const;
+  std::vector<std::string> WriteParas(const engine::Vec3& anchor, const engine::Vec3& connectAnchor, bool withLength,
+                                      const std::optional<engine::Vec3>& drawnEnd = std::nullopt) const;
   // Reads and checks a saved list and resolves its ends through the registry; none, with one
   // warning, when the list is malformed or its first end does not resolve.
   struct Restored {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -25,6 +26,8 @@
 #include "humans/tests/HeldItemFixtures.hpp"
 #include "sandbox/BaseObjectController.hpp"
 #include "sandbox/SaveLoadMapMgr.hpp"
+#include "sandbox/ToolVisual.hpp"
+#include "sandbox/tests/SandboxFixtures.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "testing/child_process.hpp"
 #include "tests/arena_fixture.hpp"
@@ -91,12 +94,14 @@ class SavedMaps : public HumanArena {
       "name": "Aimer", "layer": "Weapon", "scale": [0.5, 0.25, 0.25],
       "components": [{"type": "SavedMapsAimRecorder", "objectID": "Ak47"}, {"type": "BoxCollider", "size": [1, 1, 1]},
                      {"type": "RigidBody", "mass": 1}]})");
-    // The humans' holdable gun in the Pistol row.
+    // The humans' holdable gun in the Pistol row; the rope's row loads the rope's visual, as
+    // the game's does.
     const fs::path table = assets.root() / "dataItems.csv";
     std::string rows;
     std::istringstream in(ReadAll(table));
     for (std::string line; std::getline(in, line);)
       rows += (line.starts_with("Pistol,") ? "Pistol,Fixture Gun,1.5,8,FireArm,,Tests/Humans/gun,15,false,false,,,,,"
+               : line.starts_with("Rope,") ? "Rope,Rope,1,0,Tool,,Tools/Rope,0,false,false,50000,,,,"
                                            : line) +
               "\n";
     rows += "Ak47,Aimer,1,0,FireArm,,SavedMapsFixtures/aimer,0,false,false,,,,,\n";
@@ -141,6 +146,25 @@ class SavedMaps : public HumanArena {
     Of<BaseObjectController>(s.wood)->Pin(true);
     run->Frames(4);
     return s;
+  }
+  // Joins `a` at `pa` to `b` at `pb` (to the point `pb` when `b` is none) with `tool`, as a
+  // finished drag does; the tool's visual, or none.
+  GameObject* Connect(ObjectID tool, GameObject* a, const Vec3& pa, GameObject* b, const Vec3& pb) {
+    const size_t before = mgr->allObjects.size();
+    mgr->itemSelected = tool;
+    mgr->MakeConnection2Object(HitOn(a, pa), b ? HitOn(b, pb) : engine::RaycastHit{}, pb);
+    return mgr->allObjects.size() > before ? mgr->allObjects.back().first.get() : nullptr;
+  }
+  static engine::ConfigurableJoint* ToolJoint(GameObject* o) {
+    return o ? o->getComponent<engine::ConfigurableJoint>() : nullptr;
+  }
+  // Saves slot 1, clears the arena and loads it again; the objects made, in record order.
+  std::vector<GameObject*> SaveClearLoad() {
+    mgr->SavecurrentMap(1);
+    mgr->ClearEverything();
+    run->Frames(1);
+    mgr->LoadMap(1);
+    return Since(0);
   }
 };
 
@@ -423,6 +447,189 @@ TEST_F(SavedMaps, TemplateObjectsComeBackFromThePoolAndUnnamedOnesDoNot) {
   EXPECT_EQ(ref->name(), "Object_0");
   EXPECT_EQ(ref->transform().localPosition(), Vec3(1.25f, 2.5f, 0.0f));
   EXPECT_NE(ref->getComponent<PoolMember>(), nullptr) << "taken from the pool";
+}
+
+// A rope's record names its two bodies by their saved names; loaded, it joins the same two
+// bodies again with its saved length and still holds the load hanging from it.
+TEST_F(SavedMaps, ALoadedRopeJoinsTheSameBodiesWithItsLengthAndHoldsItsLoad) {
+  Scene3 s = HumanGunWood();
+  ASSERT_TRUE(s.human && s.gun && s.wood);
+  // A load on a rope from a piece pinned high up.
+  GameObject* hook = Drop(ObjectID::Wood, Open(8, 4.0f));
+  ASSERT_NE(hook, nullptr);
+  Of<BaseObjectController>(hook)->Pin(true);
+  GameObject* load = Drop(ObjectID::Wood, Open(8, 3.0f));
+  ASSERT_NE(load, nullptr);
+  ASSERT_NE(Connect(ObjectID::Rope, load, load->transform().position(), hook, hook->transform().position()), nullptr);
+  Seconds(1.0f);
+  const float length = ToolJoint(load)->linearLimit().limit;
+
+  const std::vector<GameObject*> made = SaveClearLoad();
+  ASSERT_EQ(made.size(), 6u);
+  const ObjectID ids[] = {ObjectID::TomatoMan, ObjectID::Pistol, ObjectID::Wood,
+                          ObjectID::Wood,      ObjectID::Wood,   ObjectID::Rope};
+  for (size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i]->name(), "Object_" + std::to_string(i));
+    ASSERT_TRUE(mgr->allObjects[i].second);
+    EXPECT_TRUE(*mgr->allObjects[i].second == ResourceKey(ids[i])) << i;
+  }
+  EXPECT_EQ(Of<HumanController>(made[0])->holdingWeapon.get(), made[1]);
+  engine::ConfigurableJoint* joint = ToolJoint(made[4]);
+  ASSERT_NE(joint, nullptr) << "the rope's joint sits on the body it was pressed on";
+  EXPECT_EQ(joint->connectedBody(), made[3]->getComponent<engine::RigidBody>());
+  EXPECT_EQ(joint->linearLimit().limit, length);
+  Seconds(3.0f);
+  ASSERT_EQ(ToolJoint(made[4]), joint);
+  EXPECT_LE(engine::distance(joint->anchorWorld(), joint->connectedAnchorWorld()), length + 0.05f);
+  EXPECT_GT(made[4]->transform().position().y, floorY + 1.5f) << "the load hangs above the floor";
+  EXPECT_FALSE(Toasted("Some objects of map 1 could not be restored"));
+}
+
+// Restored connections are the live tools' joints: a steel bar breaks only at a hundred times
+// its row's values, a spring pulls with its 5000 drives, and a lath on a yawed box pressed
+// off its centre line keeps both bodies where they were.
+TEST_F(SavedMaps, RestoredBarsSpringsAndLathsBehaveLikeLiveOnes) {
+  struct Case {
+    float mass;
+    bool breaks;
+  };
+  // The fixture's steel bar row holds 20 N and 10 N m, a hundred times that once built.
+  for (const Case c : {Case{50.0f, false}, Case{300.0f, true}}) {
+    SCOPED_TRACE(c.mass);
+    GameObject* box = Drop(ObjectID::Wood, Open(4, 3.0f));
+    ASSERT_NE(box, nullptr);
+    const Vec3 at = box->transform().position();
+    ASSERT_NE(Connect(ObjectID::SteelBar, box, at, nullptr, at + Vec3(1.0f, 1.0f, 0.0f)), nullptr);
+    const std::vector<GameObject*> made = SaveClearLoad();
+    ASSERT_EQ(made.size(), 2u);
+    engine::ConfigurableJoint* bar = ToolJoint(made[0]);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->breakForce(), 2000.0f);
+    EXPECT_EQ(bar->breakTorque(), 1000.0f);
+    made[0]->getComponent<engine::RigidBody>()->setMass(c.mass);
+    Seconds(1.0f);
+    EXPECT_EQ(ToolJoint(made[0]) == nullptr, c.breaks);
+    mgr->ClearEverything();
+    run->Frames(1);
+  }
+
+  GameObject* a = Drop(ObjectID::Wood, Open(2, 0.3f));
+  GameObject* b = Drop(ObjectID::Wood, Open(4, 0.3f));
+  ASSERT_TRUE(a && b);
+  Seconds(1.0f);
+  ASSERT_NE(Connect(ObjectID::Spring, a, a->transform().position(), b, b->transform().position()), nullptr);
+  const float rest = engine::distance(a->transform().position(), b->transform().position());
+  std::vector<GameObject*> made = SaveClearLoad();
+  ASSERT_EQ(made.size(), 3u);
+  engine::ConfigurableJoint* spring = ToolJoint(made[0]);
+  ASSERT_NE(spring, nullptr);
+  for (const engine::JointDrive& d : {spring->xDrive(), spring->yDrive(), spring->zDrive()})
+    EXPECT_EQ(d.positionSpring, 5000.0f);
+  // Pulled 1.5 further apart, the ends come back to rest.
+  engine::RigidBody* far = made[1]->getComponent<engine::RigidBody>();
+  far->setPosition(far->position() + Vec3(1.5f, 0.0f, 0.0f));
+  Seconds(2.0f);
+  EXPECT_NEAR(engine::distance(made[0]->transform().position(), made[1]->transform().position()), rest, 0.3f);
+  mgr->ClearEverything();
+  run->Frames(1);
+
+  // The yawed box's press point lies off its centre line, so its anchor has a local z.
+  GameObject* yawed = Drop(ObjectID::Wood, Open(2, 0.3f));
+  GameObject* other = Drop(ObjectID::Wood, Open(4, 0.3f));
+  ASSERT_TRUE(yawed && other);
+  yawed->getComponent<engine::RigidBody>()->setRotation(engine::euler(0.0f, 40.0f, 0.0f));
+  Seconds(1.0f);
+  const Vec3 press = yawed->transform().position() + Vec3(0.12f, 0.05f, 0.0f);
+  ASSERT_NE(Connect(ObjectID::WoodLath, yawed, press, other, other->transform().position()), nullptr);
+  ASSERT_NE(ToolJoint(yawed)->anchor().z, 0.0f);
+  made = SaveClearLoad();
+  ASSERT_EQ(made.size(), 3u);
+  ASSERT_NE(ToolJoint(made[0]), nullptr);
+  const Vec3 placedA = made[0]->transform().position(), placedB = made[1]->transform().position();
+  float moved = 0.0f;
+  for (int f = 0; f < HumanArena::kFramesPerSecond; ++f) {
+    run->Frames(1);
+    moved = std::max({moved, engine::distance(made[0]->transform().position(), placedA),
+                      engine::distance(made[1]->transform().position(), placedB)});
+  }
+  EXPECT_LT(moved, 0.05f) << "no jump in the first second";
+  EXPECT_NE(ToolJoint(made[0]), nullptr);
+}
+
+// Under a comma-decimal locale the connections' anchors and lengths come back bit for bit:
+// the lath's joint as it was, the rope's from its saved list (its line's end on the target
+// and its length), and both lists read back as they were written.
+TEST_F(SavedMaps, ConnectionAnchorsAndLengthsComeBackExactlyInACommaLocale) {
+  CommaLocaleScope comma;
+  if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale";
+  GameObject* a = Drop(ObjectID::Wood, Open(2, 0.3f));
+  GameObject* b = Drop(ObjectID::Wood, Open(4, 0.3f));
+  GameObject* c = Drop(ObjectID::Wood, Open(6, 0.3f));
+  ASSERT_TRUE(a && b && c);
+  a->getComponent<engine::RigidBody>()->setRotation(engine::euler(0.0f, 30.0f, 0.0f));
+  Seconds(1.0f);
+  GameObject* lathVisual =
+      Connect(ObjectID::WoodLath, a, a->transform().position() + Vec3(0.1f, 0.03f, 0.0f), b, b->transform().position());
+  GameObject* ropeVisual = Connect(ObjectID::Rope, c, c->transform().position() + Vec3(0.05f, 0.02f, 0.0f), b,
+                                   b->transform().position() + Vec3(0.1f, 0.0f, 0.0f));
+  ASSERT_TRUE(lathVisual && ropeVisual);
+  const Vec3 lathAnchor = ToolJoint(a)->anchor(), lathOther = ToolJoint(a)->connectedAnchor();
+  const std::vector<std::string> lists[] = {*Of<ISaveLoadObject>(lathVisual)->GetParasObject(),
+                                            *Of<ISaveLoadObject>(ropeVisual)->GetParasObject()};
+  const std::optional<ToolConnectParas> rope = ReadToolParas(lists[1], true);
+  ASSERT_TRUE(rope && rope->length);
+
+  const std::vector<GameObject*> made = SaveClearLoad();
+  ASSERT_EQ(made.size(), 5u);
+  ASSERT_TRUE(ToolJoint(made[0]) && ToolJoint(made[2]));
+  EXPECT_EQ(ToolJoint(made[0])->anchor(), lathAnchor);
+  EXPECT_EQ(ToolJoint(made[0])->connectedAnchor(), lathOther);
+  EXPECT_EQ(ToolJoint(made[2])->anchor(), rope->anchorPos);
+  EXPECT_EQ(ToolJoint(made[2])->connectedAnchor(), rope->connectAnchorPos);
+  EXPECT_EQ(ToolJoint(made[2])->linearLimit().limit, *rope->length);
+  // The numbers after the two names (which the save renamed) read back as written.
+  for (size_t i : {3u, 4u}) {
+    const std::vector<std::string> again = *Of<ISaveLoadObject>(made[i])->GetParasObject();
+    ASSERT_EQ(again.size(), lists[i - 3].size());
+    EXPECT_TRUE(std::equal(again.begin() + 2, again.end(), lists[i - 3].begin() + 2)) << i;
+  }
+}
+
+// Two standing humans joined head to head by a plank come back standing, whole and facing
+// the way they faced: a loaded human that turned round would wrench the plank.
+TEST_F(SavedMaps, HumansJoinedByAPlankComeBackWholeAndFacingTheirWay) {
+  HumanController* left = DropHuman(Open(2, 1.6f));
+  HumanController* right = DropHuman(Open(4, 1.6f));
+  ASSERT_TRUE(left && right);
+  Seconds(3.0f);
+  GameObject* headL = PartObject(left, "Head");
+  GameObject* headR = PartObject(right, "Head");
+  GameObject* plank =
+      Connect(ObjectID::WoodLath, headL, headL->transform().position(), headR, headR->transform().position());
+  ASSERT_NE(plank, nullptr);
+  run->Frames(1);
+  const float drawn = engine::distance(Of<ToolVisualBase>(plank)->WorldEnd1(), Of<ToolVisualBase>(plank)->WorldEnd2());
+  ASSERT_GT(drawn, 0.5f);
+  const int joints[] = {Joints(left->gameObject()), Joints(right->gameObject())};
+  const bool facing[] = {left->isRightSide, right->isRightSide};
+  const std::vector<GameObject*> made = SaveClearLoad();
+  ASSERT_EQ(made.size(), 3u);
+  for (size_t i : {0u, 1u}) EXPECT_EQ(Of<HumanController>(made[i])->isRightSide, facing[i]) << i;
+  Seconds(3.0f);
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    auto* human = Of<HumanController>(made[i]);
+    EXPECT_FALSE(human->isDied);
+    EXPECT_EQ(Joints(*made[i]), joints[i]) << "no joint tore";
+    EXPECT_EQ(human->isRightSide, facing[i]);
+  }
+  // The plank still holds, drawn from head to head again, not shrunk to the point where its
+  // joint's anchors meet.
+  auto* restored = Of<ToolVisualBase>(made[2]);
+  ASSERT_TRUE(restored && restored->jointConnect);
+  EXPECT_EQ(&restored->jointConnect->gameObject(), made[0]->findChild("Head"));
+  EXPECT_EQ(restored->jointConnect->connectedBody(), made[1]->findChild("Head")->getComponent<engine::RigidBody>());
+  EXPECT_NEAR(engine::distance(restored->WorldEnd1(), restored->WorldEnd2()), drawn, 0.05f);
 }
 
 // The script's save, clear and load steps do what the map-slot screen and the HUD's clear

@@ -5,8 +5,8 @@
 // nearest-living query with 13 humans and 200 items registered; the frame of a selection
 // rectangle growing over 200 items; deleting a selection of 13 jointed TomatoMen (the table's
 // TomatoMan is the game's own) and 50 items; saving and loading a map of 500 items, and of
-// 13 TomatoMen and 60 items; Map1's physics steps per second with 13 TomatoMen floating in
-// water against the same on dry ground.
+// 13 TomatoMen and 60 items, with and without 20 connections; Map1's physics steps per
+// second with 13 TomatoMen floating in water against the same on dry ground.
 // Physics steps of a chain hung by 30 ropes and bars.
 // Also, on a bare scene, the per-frame cost of running chains round their loops and the cost
 // of shattering a mesh of 1,000 triangles, and one black-hole pull step over 200 bodies.
@@ -375,10 +375,11 @@ BENCHMARK(BM_ShatterBall1kAt3Cascades)
     ->ReportAggregatesOnly(true);
 
 // Saving the arena to a slot (records, JSON text and the atomic file write) and loading it
-// back (read, check and both passes, every object spawned), for 500 registered pieces of
-// wood and for 13 jointed TomatoMen with 60 pieces of wood. Each load is cleared away,
+// back (read, check and both passes, every object spawned and every connection rebuilt), for
+// 500 registered pieces of wood, for 13 jointed TomatoMen with 60 pieces of wood, and for
+// those with 20 ropes and bars joining pairs of the pieces. Each load is cleared away,
 // untimed, before the next.
-void SaveLoadArena(benchmark::State& state, int humans, int items, bool load) {
+void SaveLoadArena(benchmark::State& state, int humans, int items, int connections, bool load) {
   Game& g = TheGame();
   engine::log::setConsoleLevel(engine::log::Level::Error);
   g.mgr->EnterGame(static_cast<int>(MapName::Map1));
@@ -387,8 +388,17 @@ void SaveLoadArena(benchmark::State& state, int humans, int items, bool load) {
     if (!g.mgr->SpawnItemAtPos(ModelObjectData{"TomatoMan", "TomatoMan", at, Vec3(0.0f), Vec3(1.0f)}))
       return state.SkipWithError("no human");
   }
+  const size_t firstItem = g.mgr->allObjects.size();
   g.Register(items);
+  for (int i = 0; i < connections; ++i) {
+    engine::GameObject* a = g.mgr->allObjects[firstItem + size_t(2 * i)].first.get();
+    engine::GameObject* b = g.mgr->allObjects[firstItem + size_t(2 * i + 1)].first.get();
+    g.mgr->itemSelected = i % 2 ? ObjectID::Rope : ObjectID::SteelBar;
+    const Vec3 to = b->transform().position();
+    g.mgr->MakeConnection2Object(testing::HitOn(a, a->transform().position()), testing::HitOn(b, to), to);
+  }
   const size_t placed = g.mgr->allObjects.size();
+  if (placed != firstItem + size_t(items + connections)) return state.SkipWithError("a connection was not made");
   g.mgr->SavecurrentMap(1);
   if (load) g.mgr->ClearEverything();
   g.run->scene().flushDestroyed();
@@ -407,14 +417,18 @@ void SaveLoadArena(benchmark::State& state, int humans, int items, bool load) {
   g.mgr->ResetGame();
   g.run->scene().flushDestroyed();
 }
-void BM_SaveMap500Items(benchmark::State& state) { SaveLoadArena(state, 0, 500, false); }
-void BM_LoadMap500Items(benchmark::State& state) { SaveLoadArena(state, 0, 500, true); }
-void BM_SaveMap13HumansAnd60Items(benchmark::State& state) { SaveLoadArena(state, 13, 60, false); }
-void BM_LoadMap13HumansAnd60Items(benchmark::State& state) { SaveLoadArena(state, 13, 60, true); }
+void BM_SaveMap500Items(benchmark::State& state) { SaveLoadArena(state, 0, 500, 0, false); }
+void BM_LoadMap500Items(benchmark::State& state) { SaveLoadArena(state, 0, 500, 0, true); }
+void BM_SaveMap13HumansAnd60Items(benchmark::State& state) { SaveLoadArena(state, 13, 60, 0, false); }
+void BM_LoadMap13HumansAnd60Items(benchmark::State& state) { SaveLoadArena(state, 13, 60, 0, true); }
+void BM_SaveMap13Humans60ItemsAnd20Connections(benchmark::State& state) { SaveLoadArena(state, 13, 60, 20, false); }
+void BM_LoadMap13Humans60ItemsAnd20Connections(benchmark::State& state) { SaveLoadArena(state, 13, 60, 20, true); }
 BENCHMARK(BM_SaveMap500Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
 BENCHMARK(BM_LoadMap500Items)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 BENCHMARK(BM_SaveMap13HumansAnd60Items)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
 BENCHMARK(BM_LoadMap13HumansAnd60Items)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
+BENCHMARK(BM_SaveMap13Humans60ItemsAnd20Connections)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9);
+BENCHMARK(BM_LoadMap13Humans60ItemsAnd20Connections)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(9);
 
 // Map1 with 13 TomatoMen, on dry ground (argument 0) or in water at that level with the wave
 // rolling (at level 1 the parts below the surface float, at 2 every part): the frames' physics

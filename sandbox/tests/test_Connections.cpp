@@ -500,8 +500,9 @@ TEST_F(Connections, SavedListsHoldTheEndsAnchorsFixedPointLengthAndTheAnchorsZ) 
     size_t size;
     bool withLength;
   };
+  // Between bodies a bar's or spring's list ends with its line's drawn end (3 more).
   for (const Case& c : {Case{ObjectID::Rope, true, 11, true}, Case{ObjectID::Elastic, false, 11, true},
-                        Case{ObjectID::Spring, true, 11, true}, Case{ObjectID::WoodLath, true, 10, false},
+                        Case{ObjectID::Spring, true, 14, true}, Case{ObjectID::WoodLath, true, 13, false},
                         Case{ObjectID::SteelBar, false, 10, false}}) {
     SCOPED_TRACE(engine::enumName(c.tool));
     GameObject* first = c.toBody ? a : point;
@@ -529,6 +530,12 @@ TEST_F(Connections, SavedListsHoldTheEndsAnchorsFixedPointLengthAndTheAnchorsZ) 
     if (c.withLength) {
       EXPECT_FLOAT_EQ(*read->length, visual->getComponent<ToolVisualBase>()->defLengthRope);
     }
+    const bool drawsToTarget = c.toBody && c.tool != ObjectID::Rope;
+    ASSERT_EQ(read->drawnEnd.has_value(), drawsToTarget);
+    if (drawsToTarget) {
+      EXPECT_NEAR(engine::distance(b->transform().transformPoint(*read->drawnEnd), Vec3(2.0f, 3.1f, 0.0f)), 0.0f, 1e-4f)
+          << "the release point on the target";
+    }
     gameplay->Undo();
     Frame();
   }
@@ -547,6 +554,12 @@ TEST(ToolParas, MalformedListsReadAsNothing) {
     l[i] = std::move(v);
     return l;
   };
+  // The whole list followed by a drawn end whose y is `y`.
+  auto withEnd = [&](std::string y) {
+    std::vector<std::string> l = good;
+    l.insert(l.end(), {"0.9", std::move(y), "1.1"});
+    return l;
+  };
   const std::vector<std::string> shortForm(good.begin(), good.begin() + 9);
   const std::vector<std::string> tooShort(good.begin(), good.begin() + 8);
   const Case cases[] = {
@@ -563,6 +576,8 @@ TEST(ToolParas, MalformedListsReadAsNothing) {
       {"beyond the float range", with(7, "1e39"), true, false},
       {"a negative length", with(8, "-1"), true, false},
       {"a broken z", with(10, "z"), true, false},
+      {"a drawn end", withEnd("1"), true, true},
+      {"a broken drawn end", withEnd("NaN"), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -573,9 +588,10 @@ TEST(ToolParas, MalformedListsReadAsNothing) {
     EXPECT_EQ(read->anchorPos.x, 0.1f);
     EXPECT_EQ(read->connectAnchorPos.y, 0.4f);
     EXPECT_EQ(read->fixedPosConnect, Vec2(0.5f, 0.6f));
-    const bool hasZ = c.list.size() == good.size();
+    const bool hasZ = c.list.size() >= good.size();
     EXPECT_EQ(read->anchorPos.z, hasZ ? 0.7f : 0.0f);
     EXPECT_EQ(read->connectAnchorPos.z, hasZ ? -0.8f : 0.0f);
+    EXPECT_EQ(read->drawnEnd, c.list.size() > good.size() ? std::optional<Vec3>(Vec3(0.9f, 1.0f, 1.1f)) : std::nullopt);
     if (c.withLength) {
       EXPECT_EQ(*read->length, 2.5f);
     }

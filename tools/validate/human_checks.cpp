@@ -122,6 +122,19 @@ std::vector<std::string> checkHuman(std::string_view path, const engine::GameObj
     for (const auto* c : ring->getComponents<engine::Collider>())
       if (!c->isTrigger()) report("goRangeAttack", "a solid collider");
   }
+  // A tool's saved end names its body as "root/child", so a body any deeper could be joined
+  // but never found again when the map loads.
+  std::vector<std::pair<const engine::GameObject*, std::string>> deeper;
+  for (std::size_t i = 0; i < root.childCount(); ++i)
+    for (std::size_t j = 0; j < root.child(i)->childCount(); ++j)
+      deeper.emplace_back(root.child(i)->child(j), root.child(i)->name() + "/" + root.child(i)->child(j)->name());
+  while (!deeper.empty()) {
+    const auto [o, name] = deeper.back();
+    deeper.pop_back();
+    if (o->getComponent<engine::RigidBody>()) report(name, "a body below a direct child of the root");
+    for (std::size_t k = 0; k < o->childCount(); ++k)
+      deeper.emplace_back(o->child(k), name + "/" + o->child(k)->name());
+  }
   // The zombie bites through a mouth that belongs to the head's body.
   if (root.getComponent<VelmoFramework::ZombieManController>()) {
     const engine::GameObject* head = root.findChild("Head");
