@@ -10,6 +10,7 @@
 #include "engine/render/screen.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_tweens.hpp"
 #include "engine/ui/widgets.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/GameMgr.hpp"
@@ -30,21 +31,6 @@ engine::Ref<T> Named(engine::GameObject& under, const char* name) {
   T* c = t ? t->gameObject().getComponent<T>() : nullptr;
   if (!c) engine::log::error(std::string("UITutorial: no \"") + name + "\" in the tutorial screen", &under);
   return engine::Ref<T>(c);
-}
-
-// The content's slide: its anchored X on real time, so it moves while the game is paused,
-// ending with the content (killing the content's tweens stops it).
-engine::TweenHandle SlideAnchoredX(engine::RectTransform& rect, float to, float duration) {
-  engine::Ref<engine::RectTransform> ref(&rect);
-  return rect.scene()
-      .tweens()
-      .value(rect.anchoredPosition().x, to, duration,
-             [ref](float x) {
-               if (engine::RectTransform* r = ref.get()) r->setAnchoredPosition({x, r->anchoredPosition().y});
-             })
-      .clock(engine::TweenClock::Real)
-      .target(&rect)
-      .owner(&rect);
 }
 
 }  // namespace
@@ -127,7 +113,7 @@ void UITutorial::ForceShowTut(TutorialType tutType, bool isShowBtNextPrev) {
     return;
   }
   // An opening during a slide is not moved by it.
-  if (engine::RectTransform* content = rectContentTut.get()) scene().tweens().kill(content);
+  if (engine::RectTransform* content = rectContentTut.get()) engine::killTweens(*content);
   currentIndexTut = page->siblingIndex();
   SnapToTut(currentIndexTut);
   if (engine::Button* b = btNext.get()) b->gameObject().setActive(isShowBtNextPrev);
@@ -165,9 +151,9 @@ void UITutorial::Slide(int step, const engine::Vec2& incomingAt) {
   engine::GameObject* incoming = Page(currentIndexTut);
   incoming->setActive(true);
   if (auto* rect = incoming->getComponent<engine::RectTransform>()) rect->setAnchoredPosition(incomingAt);
-  scene().tweens().kill(content);
+  engine::killTweens(*content);
   engine::Ref<UITutorial> self(this);
-  SlideAnchoredX(*content, -incomingAt.x, kSlideSeconds).ease(engine::Ease::InOutSine).onComplete([self] {
+  engine::tweenAnchoredX(*content, -incomingAt.x, kSlideSeconds).ease(engine::Ease::InOutSine).onComplete([self] {
     if (UITutorial* t = self.get()) t->SnapToTut(t->currentIndexTut);
   });
 }

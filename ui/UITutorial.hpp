@@ -12,7 +12,6 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
-#include "engine/core/tween.hpp"
 #include "framework/BaseUI.hpp"
 #include "framework/GameEnums.hpp"
 #include "sandbox/GameplayHud.hpp"
