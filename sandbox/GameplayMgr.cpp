@@ -365,8 +365,12 @@ void GameplayMgr::GiveBackLayer(engine::GameObject* obj) {
 
 void GameplayMgr::ShowTutorial(TutorialType step) {
   GameMgr* root = GameMgr::instance();
-  if (root && root->popupMgr) root->popupMgr->ShowPopup(UIName::UITutorial, CanvasType::CanvasPopupGameplay);
-  if (tutorial) tutorial->ForceShowTut(step, false);
+  engine::GameObject* shown =
+      root && root->popupMgr ? root->popupMgr->ShowPopup(UIName::UITutorial, CanvasType::CanvasPopupGameplay) : nullptr;
+  // The copy just shown, which may be a second one while another still shows.
+  ITutorialScreen* screen = shown ? shown->getComponent<ITutorialScreen>() : nullptr;
+  if (!screen) screen = tutorial;
+  if (screen) screen->ForceShowTut(step, false);
 }
 
 void GameplayMgr::SpawnItemAtPos(const engine::Vec3& pos) {

@@ -29,6 +29,7 @@
 #include "src/ScriptEffectSteps.hpp"
 #include "src/ScriptLevelStep.hpp"
 #include "src/ScriptMapSteps.hpp"
+#include "src/ScriptObjectSteps.hpp"
 
 namespace VelmoFramework {
 
@@ -449,9 +450,45 @@ std::unique_ptr<ScriptStep> ParseAction(const engine::Json& v, std::string* why)
   return nullptr;
 }
 
-std::unique_ptr<ScriptStep> ParseTap(const engine::Json& v, std::string*) {
+// The left button pressed on a named object, held `frames` frames, then let go; where the
+// object is comes from the frame the step begins in.
+class ObjectPressStep : public MouseStep {
+ public:
+  ObjectPressStep(ObjectPath path, int frames) : path_(std::move(path)), frames_(frames) {}
+  bool Begin(GameMgr& root, std::string* why) override {
+    at_ = ScreenPointOf(root, path_);
+    return MouseStep::Begin(root, why);
+  }
+
+ protected:
+  bool Act(engine::InputSystem& input, int frame) override {
+    if (frame == 0) Down(input, at_);
+    if (frame < frames_) return true;
+    Up(input);
+    return false;
+  }
+
+ private:
+  ObjectPath path_;
+  int frames_;
+  engine::Vec2 at_{0.0f};
+};
+
+std::unique_ptr<ScriptStep> ParseTap(const engine::Json& v, std::string* why) {
+  if (v.is_string()) {
+    auto path = ParseObjectPath(v, why);
+    return path ? std::make_unique<ObjectPressStep>(std::move(*path), 1) : nullptr;
+  }
   if (auto at = ScreenFraction(v)) return std::make_unique<ButtonStep>(*at, true);
   return nullptr;
+}
+
+std::unique_ptr<ScriptStep> ParseHold(const engine::Json& v, std::string* why) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_string()) return nullptr;
+  auto frames = WholeNumber(v[1], 1, kMaxGestureFrames);
+  if (!frames) return nullptr;
+  auto path = ParseObjectPath(v[0], why);
+  return path ? std::make_unique<ObjectPressStep>(std::move(*path), *frames) : nullptr;
 }
 
 std::unique_ptr<ScriptStep> ParsePress(const engine::Json& v, std::string*) {
@@ -688,6 +725,8 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"clear", "true", &ParseClear},
       {"click", kClickStepForm, &ParseClick},
       {"level", kLevelStepForm, &ParseLevel},
+      {"hold", kHoldStepForm, &ParseHold},
+      {"key", kKeyStepForm, &ParseKey},
   };
   return kinds;
 }

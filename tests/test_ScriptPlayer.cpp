@@ -5,27 +5,34 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/assets/templates.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/widgets.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/PopupMgr.hpp"
 #include "framework/SceneMgr.hpp"
+#include "framework/UIMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/ToolVisual.hpp"
 #include "sandbox/WeatherMgr.hpp"
+#include "src/ScriptObjectSteps.hpp"
 #include "src/ScriptPlayer.hpp"
 #include "testing/temp_folder.hpp"
 #include "tests/arena_fixture.hpp"
 #include "tests/game_fixture.hpp"
+#include "ui/UIGameplay.hpp"
 
 using namespace VelmoFramework;
 using namespace VelmoFramework::testing;
@@ -36,6 +43,16 @@ struct BadScript {
   const char* text;
   const char* message;  // after "script s.json: "
 };
+
+// Each script stops before it plays, with one line that begins with the case's message.
+void ExpectEachRefusedWithOneMessage(std::span<const BadScript> cases) {
+  for (const BadScript& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseScript(c.text, "s.json", &error)) << c.text;
+    EXPECT_TRUE(error.starts_with(std::string("script s.json: ") + c.message)) << c.text << "\n" << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
 
 TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
   const BadScript cases[] = {
@@ -96,12 +113,7 @@ TEST(ScriptFiles, ABadScriptGivesOneMessageNamingTheStep) {
       {"[{\"connect\": [[0, \"\"], 1]}]", "step 1 (connect): expected [from, to], two placed objects"},
       {"[{\"connect\": [-1, 1]}]", "step 1 (connect): expected [from, to], two placed objects"},
   };
-  for (const BadScript& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseScript(c.text, "s.json", &error)) << c.text;
-    EXPECT_TRUE(error.starts_with(std::string("script s.json: ") + c.message)) << c.text << "\n" << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-  }
+  ExpectEachRefusedWithOneMessage(cases);
 }
 
 TEST(ScriptFiles, AnUnreadableScriptSaysSo) {
@@ -380,6 +392,88 @@ TEST(ScriptPlayer, ItsInputStepsPlayAsAMouseInTheRunningGame) {
   EXPECT_EQ(run.root().gameplayMgr->allObjects.size(), 1u);  // the tap dropped the chosen knife
 }
 
+// The steps that name an object or a key: a bad value stops the script before it plays.
+TEST(ScriptFiles, AnObjectOrKeyStepWithABadValueGivesOneMessage) {
+  const BadScript cases[] = {
+      {"[{\"tap\": \"\"}]", "step 1 (tap): expected an object path such as \"UITutorial*/bt_close\""},
+      {"[{\"tap\": \"a//b\"}]",
+       "step 1 (tap): expected an object path such as \"UITutorial*/bt_close\": names "
+       "joined by '/', a '*' only at the end of the first, not \"a//b\""},
+      {"[{\"tap\": \"UITutorial*/\"}]", "step 1 (tap): expected an object path"},
+      {"[{\"tap\": \"*\"}]", "step 1 (tap): expected an object path"},
+      {"[{\"tap\": \"UI*Tutorial\"}]", "step 1 (tap): expected an object path"},
+      {"[{\"tap\": \"UITutorial/bt_*\"}]", "step 1 (tap): expected an object path"},
+      {"[{\"tap\": 3}]", "step 1 (tap): expected a screen point [fx, fy]"},
+      {"[{\"hold\": \"bt_next\"}]",
+       "step 1 (hold): expected [path, frames] such as [\"bt_next\", 30]: an object path and a whole number of "
+       "frames from 1, not \"bt_next\""},
+      {"[{\"hold\": [\"bt_next\", 0]}]", "step 1 (hold): expected [path, frames]"},
+      {"[{\"hold\": [\"bt_next\", 2.5]}]", "step 1 (hold): expected [path, frames]"},
+      {"[{\"hold\": [\"bt_next\"]}]", "step 1 (hold): expected [path, frames]"},
+      {"[{\"hold\": [7, 2]}]", "step 1 (hold): expected [path, frames]"},
+      {"[{\"hold\": [\"a/*\", 2]}]", "step 1 (hold): expected an object path"},
+      {"[{\"key\": \"hh\"}]",
+       "step 1 (key): expected a key name such as \"h\", \"5\", \"space\" or \"escape\", not \"hh\""},
+      {"[{\"key\": \"H\"}]", "step 1 (key): expected a key name"},
+      {"[{\"key\": \"\"}]", "step 1 (key): expected a key name"},
+      {"[{\"key\": 72}]", "step 1 (key): expected a key name"},
+      {"[{\"key\": \"h\", \"frames\": 2}]", "step 1 (key): no option \"frames\"; key takes none"},
+  };
+  ExpectEachRefusedWithOneMessage(cases);
+  std::string error;
+  EXPECT_TRUE(ParseScript(R"([{"tap": "UITutorial*/bt_close"}, {"hold": ["TomatoMan*/UpperBody", 30]},
+                              {"key": "h"}, {"key": "7"}, {"key": "escape"}, {"tap": "a b/c"}])",
+                          "s.json", &error))
+      << error;
+}
+
+// A path that names nothing on screen stops the run when its step comes, with exit code 2.
+TEST(ScriptPlayer, AnObjectStepNamingNothingOnScreenEndsTheRunWithExitCode2) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"([{"tap": "NoSuchThing*"}])", "script s.json: step 1 (tap): nothing on screen is \"NoSuchThing*\""},
+      {R"([{"tap": "bt_playModeSandBox/label_none"}])",
+       "script s.json: step 1 (tap): nothing on screen is \"bt_playModeSandBox/label_none\""},
+      // The home screen is hidden in play.
+      {R"([{"play": "Map1"}, {"hold": ["UIHome*/bt_playModeSandBox", 3]}])",
+       "script s.json: step 2 (hold): nothing on screen is \"UIHome*/bt_playModeSandBox\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDataDir data;
+    engine::log::Capture cap;
+    GameRun run(data.path());
+    auto* player = run.scene().addSystem<ScriptPlayer>(*run.app, Parsed(c.script));
+    ASSERT_TRUE(run.StartToHome());
+    run.Frames(5);
+    EXPECT_TRUE(player->failed());
+    EXPECT_EQ(player->exitCode(), 2);
+    EXPECT_TRUE(run.app->quitting());
+    size_t said = 0, errors = 0;
+    for (const auto& line : cap.lines()) {
+      said += line.text == c.message;
+      errors += line.level == engine::log::Level::Error;
+    }
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(errors, 1u) << "one message";
+  }
+}
+
+// From the home screen a tap by name on its play button enters play, as a player's would.
+TEST(ScriptPlayer, ATapByNameReachesTheHomeScreensPlayButton) {
+  TempDataDir data;
+  GameRun run(data.path());
+  auto* player = run.scene().addSystem<ScriptPlayer>(*run.app, Parsed(R"([{"tap": "bt_playModeSandBox"}])"));
+  ASSERT_TRUE(run.StartToHome());
+  for (int i = 0; i < 20 && !player->finished(); ++i) run.Frames(1);
+  ASSERT_TRUE(player->finished());
+  run.Frames(3);
+  EXPECT_TRUE(InPlayOn(run, "map1"));
+}
+
 // The input steps on Map1 with the sandbox's fixture items, played as the script player
 // plays them; points are given as the fractions of the screen a script would name.
 class ScriptInputSteps : public ArenaFixture {
@@ -623,6 +717,142 @@ TEST_F(ScriptInputSteps, AnAddressNamingNoObjectIsRefused) {
     }
   }
   EXPECT_EQ(&FindPlaced(run->root(), {0, ""}), wood);
+}
+
+// Records the frames whose frame hook sees a key go down and come up.
+class KeyProbe : public engine::Component {
+ public:
+  void onUpdate() override {
+    const engine::InputSystem* in = scene().system<engine::InputSystem>();
+    downs += in->keyDown(engine::Key::H);
+    ups += in->keyUp(engine::Key::H);
+  }
+  int downs = 0;
+  int ups = 0;
+};
+
+// The script-target screen: a scroll view of six buttons, two in sight, beside two panels
+// of which only the second holds "holder/bt".
+class ScriptObjectSteps : public ScriptInputSteps {
+ public:
+  engine::GameObject* Targets(int sortOrder) {
+    engine::GameObject* t = engine::TemplateLibrary::of(run->scene()).instantiate("Tests/ScriptTargets");
+    EXPECT_NE(t, nullptr);
+    if (!t) return nullptr;
+    t->getComponent<engine::Canvas>()->setSortOrder(sortOrder);
+    run->Frames(1);
+    return t;
+  }
+  // Counts the clicks of every button under `o`, by name.
+  void Listen(engine::GameObject& o, const std::string& tag) {
+    if (auto* b = o.getComponent<engine::Button>())
+      b->addListener([this, tag, n = o.name()] { clicks.push_back(tag + ":" + n); });
+    for (size_t i = 0; i < o.childCount(); ++i) Listen(*o.child(i), tag);
+  }
+  // The refusal a step's start gives, or empty.
+  std::string Refusal(const std::string& step) {
+    std::string error;
+    auto script = ParseScript("[" + step + "]", "t.json", &error);
+    EXPECT_TRUE(script) << error;
+    if (!script) return {};
+    try {
+      std::string why;
+      script->steps[0].step->Begin(run->root(), &why);
+    } catch (const ScriptRefusal& r) {
+      EXPECT_EQ(r.exitCode(), 2);
+      return r.what();
+    }
+    return {};
+  }
+  engine::GameObject* Path(const char* text) {
+    std::string why;
+    auto path = ParseObjectPath(engine::Json(text), &why);
+    EXPECT_TRUE(path) << why;
+    return path ? FindOnScreen(run->scene(), *path) : nullptr;
+  }
+  std::vector<std::string> clicks;
+};
+
+// The topmost canvas is searched first; a button scrolled out of the view is not on screen
+// until the view scrolls to it.
+TEST_F(ScriptObjectSteps, ATapByNameReachesAButtonInsideAScrollView) {
+  engine::GameObject* low = Targets(5);
+  engine::GameObject* top = Targets(50);
+  ASSERT_TRUE(low && top);
+  Listen(*low, "low");
+  Listen(*top, "top");
+  Play(R"({"tap": "row1"})");
+  run->Frames(1);
+  EXPECT_EQ(clicks, std::vector<std::string>{"top:row1"});
+  EXPECT_EQ(Refusal(R"({"tap": "row4"})"), "\"row4\" (row4) is clipped out of sight by view");
+  top->findRecursive("view")->getComponent<engine::ScrollView>()->setVerticalNormalizedPosition(0.0f);
+  clicks.clear();
+  Play(R"({"tap": "row4"})");
+  run->Frames(1);
+  EXPECT_EQ(clicks, std::vector<std::string>{"top:row4"});
+}
+
+// A trailing '*' takes any rest of the first name, and the first object under which the whole
+// path resolves wins; inactive objects are not on screen.
+TEST_F(ScriptObjectSteps, AWildcardPathTakesTheFirstObjectUnderWhichItResolves) {
+  engine::GameObject* t = Targets(50);
+  ASSERT_TRUE(t);
+  Listen(*t, "t");
+  engine::GameObject* second = t->findRecursive("Panel(2)");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(Path("Panel*"), t->findRecursive("Panel(1)"));
+  EXPECT_EQ(Path("Panel*/bt"), second->findRecursive("bt"));
+  EXPECT_EQ(Path("Panel(2)/bt"), second->findRecursive("bt"));
+  EXPECT_EQ(Path("CanvasScript*/holder/bt"), second->findRecursive("bt"));
+  EXPECT_EQ(Path("Panel*/holder/bt/x"), nullptr);
+  Play(R"({"tap": "Panel*/bt"})");
+  run->Frames(1);
+  EXPECT_EQ(clicks, std::vector<std::string>{"t:bt"});
+  second->findRecursive("holder")->setActive(false);
+  EXPECT_EQ(Path("Panel*/bt"), nullptr);
+  EXPECT_EQ(Refusal(R"({"tap": "Panel*/bt"})"), "nothing on screen is \"Panel*/bt\"");
+}
+
+// An object without a rectangle is pressed where the main camera sees it: the press holds it
+// (so the chosen item is not dropped), and a hold keeps the finger down for its k frames.
+TEST_F(ScriptObjectSteps, ATapOrAHoldOnAWorldObjectPressesItWhereTheCameraSeesIt) {
+  engine::GameObject* wood = Place(ObjectID::Wood, Open(3));
+  ASSERT_TRUE(wood);
+  wood->setName("WoodTarget__1");
+  Choose(ObjectID::Knife);
+  const size_t before = Placed();
+  Play(R"({"tap": "WoodTarget__*"})");
+  EXPECT_EQ(mgr->holdingObject.get(), wood);
+  EXPECT_EQ(Placed(), before) << "a tap on an object drops nothing";
+  run->Frames(12);
+  for (const int k : {1, 12, 40}) {
+    int down = 0;
+    bool held = false;
+    const int frames = Play("{\"hold\": [\"WoodTarget__*\", " + std::to_string(k) + "]}", [&] {
+      for (const engine::Touch& touch : Input().touches()) down += touch.phase != engine::TouchPhase::Ended;
+      held |= Joint().connectedBody() && &Joint().connectedBody()->gameObject() == wood;
+    });
+    EXPECT_EQ(down, k) << k;
+    EXPECT_EQ(frames, k + 1) << k;  // the press, k - 1 frames held, the release
+    EXPECT_TRUE(held) << k;
+    EXPECT_FALSE(Joint().connectedBody()) << k;
+    run->Frames(12);
+  }
+  wood->transform().setPosition(engine::Vec3(0.0f, 500.0f, 0.0f));
+  EXPECT_EQ(Refusal(R"({"tap": "WoodTarget__1"})"), "\"WoodTarget__1\" (WoodTarget__1) is off the screen");
+}
+
+// A key step is a press and, a frame later, a release, seen by the HUD's frame hook.
+TEST_F(ScriptObjectSteps, AKeyStepReachesTheHudsFrameHook) {
+  UIGameplay* screen = run->root().uiMgr->uiGameplay.get();
+  ASSERT_NE(screen, nullptr);
+  auto* probe = screen->gameObject().addComponent<KeyProbe>();
+  run->Frames(1);
+  const int frames = Play(R"({"key": "h"})");
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(probe->downs, 1);
+  EXPECT_EQ(probe->ups, 1);
+  EXPECT_FALSE(Input().keyHeld(engine::Key::H));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/UITypes.hpp"
 
 #include "engine/assets/templates.hpp"
+#include "ui/ItemUITutorialType.hpp"
 #include "ui/NewItemUI.hpp"
 #include "ui/PopupSettingGameplay.hpp"
 #include "ui/UIGameplay.hpp"
@@ -20,6 +21,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<UITutorial>("UITutorial");
   engine::TypeRegistry::add<UISaveLoad>("UISaveLoad");
   engine::TypeRegistry::add<NewItemUI>("NewItemUI");
+  engine::TypeRegistry::add<ItemUITutorialType>("ItemUITutorialType");
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ class Animator : public Component {
   bool loadController(const Json& j, std::string_view source, std::string* error = nullptr);
   // "<path>.controller.json" under the asset root.
   bool loadControllerFile(std::string_view resourcePath);
+  // The controller the template names ("controller"), loaded when the animator is enabled.
+  const std::string& controllerPath() const { return controllerPath_; }
 
   // Starts a state at a normalised time (0 the start, 1 the end) and shows that pose now.
   // An unknown state logs a warning and changes nothing.
