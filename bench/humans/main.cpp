@@ -3,14 +3,18 @@
 // TomatoMen and 200 props, against raw Bullet on the same bodies, joints and forces; the same
 // crowd fighting in three teams against it idle, and one re-targeting; the crowd walking back
 // and forth against it standing; spawning one TomatoMan through the registry and destroying
-// it; frames while fire runs through the crowd, and steps of the crowd frozen.
+// it; frames while fire runs through the crowd, and steps of the crowd frozen; Map1 with 13
+// humans of the six kinds (the zombies hunting) against 13 idle TomatoMen.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,12 +57,40 @@ constexpr int kHumans = 13;
 constexpr int kProps = 200;
 constexpr float kDt = 0.02f;
 
+// The other five humans, whose game rows go in beside TomatoMan's.
+constexpr ObjectID kOtherHumans[] = {ObjectID::PlasticMan, ObjectID::MetalMan, ObjectID::WoodMan, ObjectID::SnowMan,
+                                     ObjectID::ZombieMan};
+
+// Puts the game's rows of kOtherHumans into the fixture item table at `root`, right after its
+// TomatoMan row; false when one is missing from the game's table.
+bool AddGameHumans(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::ifstream game(fs::path(TUMBLE_ASSETS_DIR) / "dataItems.csv");
+  std::string line, rows;
+  int found = 0;
+  while (std::getline(game, line))
+    for (ObjectID id : kOtherHumans)
+      if (line.starts_with(std::string(engine::enumName(id)) + ",")) rows += line + '\n', ++found;
+  std::ifstream fixture(root / "dataItems.csv");
+  std::ostringstream out;
+  while (std::getline(fixture, line)) {
+    out << line << '\n';
+    if (line.starts_with("TomatoMan,")) out << rows;
+  }
+  fixture.close();
+  fs::remove(root / "dataItems.csv");
+  std::ofstream(root / "dataItems.csv") << out.str();
+  engine::Resources::clearCaches();
+  return found == static_cast<int>(std::size(kOtherHumans));
+}
+
 // One game for the whole program, on Map1.
 struct Game {
   Game() {
     testing::RegisterSandboxFixtures();
     testing::RegisterHeldItemFixtures();
     if (!testing::UseGameTomatoMan(assets.root())) engine::log::error("no TomatoMan row in the game's item table");
+    if (!AddGameHumans(assets.root())) engine::log::error("a human's row is missing from the game's item table");
     run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
     run->StartToHome();
     run->root().sceneMgr->LoadGameplay();
@@ -66,9 +98,9 @@ struct Game {
     mgr = run->root().gameplayMgr.get();
     world = run->scene().system<engine::PhysicsWorld>();
   }
-  // The registry's tap spawn of a TomatoMan at `at`; the human or null.
-  HumanController* SpawnHuman(const Vec3& at) {
-    mgr->ClickItem(CategoryItemType::Living, ObjectID::TomatoMan);
+  // The registry's tap spawn of a human (a TomatoMan unless told) at `at`; the human or null.
+  HumanController* SpawnHuman(const Vec3& at, ObjectID kind = ObjectID::TomatoMan) {
+    mgr->ClickItem(CategoryItemType::Living, kind);
     const size_t before = mgr->allObjects.size();
     mgr->SpawnItemAtPos(at);
     if (mgr->allObjects.size() == before) return nullptr;
@@ -366,13 +398,41 @@ int ArmAndAttack(Game& g, const std::vector<HumanController*>& humans) {
   return armed;
 }
 
+// 5 s of steps (the crowd up, turned and at rest), then the seconds that `steps` more take.
+double SettleThenTime(Game& g, int steps) {
+  for (int i = 0; i < 250; ++i) g.Step();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < steps; ++i) g.Step();
+  return Seconds(t0);
+}
+
+// Both sides of a comparison in each repetition, in turns that swap each time, so that a
+// noisy machine slows both alike: `timed(true)` adds to `measured`, `timed(false)` to `baseline`.
+template <class Timed>
+void TakeTurns(benchmark::State& state, Timed timed, double& measured, double& baseline) {
+  for (auto _ : state) {
+    const bool measuredFirst = state.iterations() % 2 == 1;
+    if (measuredFirst) measured += timed(true);
+    baseline += timed(false);
+    if (!measuredFirst) measured += timed(true);
+  }
+}
+
+// The two sides' steps per second over TakeTurns' repetitions of `steps` each, and the ratio
+// `name` over idle.
+void ReportTurns(benchmark::State& state, int steps, double measured, double idle, const std::string& name) {
+  const double n = double(state.iterations());
+  state.counters["idle_steps_per_s"] = double(steps) * n / idle;
+  state.counters[name + "_steps_per_s"] = double(steps) * n / measured;
+  state.counters[name + "_over_idle"] = idle / measured;
+}
+
 // Physics steps per second of Map1 with the 13 TomatoMen and 200 props standing idle, and the
 // same with the crowd fighting in three teams (ArmAndAttack): each side settled for 5 s, then
 // 1,000 steps; the sides take turns within each repetition so a noisy machine slows both
 // alike. The ratio is fighting over idle (steps per second); the target is 0.85 or more.
 void BM_Map1FightingVsIdle(benchmark::State& state) {
   constexpr int kSteps = 1000;
-  constexpr int kSettle = 250;
   Game& g = TheGame();
   engine::log::setConsoleLevel(engine::log::Level::Error);
   double idle = 0, fighting = 0;
@@ -381,10 +441,7 @@ void BM_Map1FightingVsIdle(benchmark::State& state) {
     const std::vector<HumanController*> humans = FillArena(g);
     if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
     if (fight) armed = ArmAndAttack(g, humans);
-    for (int i = 0; i < kSettle; ++i) g.Step();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) g.Step();
-    const double t = Seconds(t0);
+    const double t = SettleThenTime(g, kSteps);
     if (fight) {
       attacking = 0;
       for (HumanController* h : humans) attacking += h->corouAutoAttack.running();
@@ -393,16 +450,8 @@ void BM_Map1FightingVsIdle(benchmark::State& state) {
     g.run->scene().flushDestroyed();
     return t;
   };
-  for (auto _ : state) {
-    const bool fightFirst = state.iterations() % 2 == 1;
-    if (fightFirst) fighting += timed(true);
-    idle += timed(false);
-    if (!fightFirst) fighting += timed(true);
-  }
-  const double n = double(state.iterations());
-  state.counters["idle_steps_per_s"] = double(kSteps) * n / idle;
-  state.counters["fighting_steps_per_s"] = double(kSteps) * n / fighting;
-  state.counters["fighting_over_idle"] = idle / fighting;
+  TakeTurns(state, timed, fighting, idle);
+  ReportTurns(state, kSteps, fighting, idle, "fighting");
   state.counters["armed"] = armed;
   state.counters["attacking"] = attacking;
 }
@@ -563,6 +612,74 @@ void BM_Steps13FrozenTomatoMen(benchmark::State& state) {
   state.counters["freeze_joints"] = locks;  // 13 a human: every part but MiddleBody
 }
 BENCHMARK(BM_Steps13FrozenTomatoMen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// Map1 with 13 humans at FillArena's places and no props: idle TomatoMen, or the six kinds
+// mixed (two of each in turn along the floor and one more zombie, the zombies hunting their
+// neighbours from their first frame); the human controllers in spawn order.
+std::vector<HumanController*> FillMixedOrIdle(Game& g, bool mixed) {
+  constexpr ObjectID kKinds[] = {ObjectID::TomatoMan, ObjectID::PlasticMan, ObjectID::MetalMan,
+                                 ObjectID::WoodMan,   ObjectID::SnowMan,    ObjectID::ZombieMan};
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  std::vector<HumanController*> humans;
+  for (int i = 0; i < kHumans; ++i) {
+    const ObjectID kind = !mixed ? ObjectID::TomatoMan : i < 12 ? kKinds[i % 6] : ObjectID::ZombieMan;
+    if (HumanController* h = g.SpawnHuman(Vec3(HumanX(g, i), g.mgr->minBoundMap.y + 1.6f, 0.0f), kind))
+      humans.push_back(h);
+  }
+  return humans;
+}
+
+// Physics steps per second of those two crowds: each side settled for 5 s, then 1,000 steps;
+// the sides take turns within each repetition so a noisy machine slows both alike. The ratio
+// is mixed over idle (steps per second); the target is 0.9 or more. How many zombies still
+// hunt and how many mixed humans still stand at the end tell what was measured.
+void BM_Map1ThirteenMixedHumansAgainstIdleTomatoMen(benchmark::State& state) {
+  constexpr int kSteps = 1000;
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double idle = 0, mixed = 0;
+  int hunting = 0, standing = 0, spawned = 0;
+  auto timed = [&](bool mix) {
+    const std::vector<HumanController*> humans = FillMixedOrIdle(g, mix);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    const double t = SettleThenTime(g, kSteps);
+    if (mix) {
+      spawned = int(humans.size());
+      hunting = standing = 0;
+      for (HumanController* h : humans) {
+        hunting += h->corouAutoAttack.running();
+        const float head = h->gameObject().findChild("Head")->transform().position().y;
+        standing += !h->isDied && head > h->gameObject().findChild("LowerBody")->transform().position().y + 0.6f;
+      }
+    }
+    ClearArena(g);
+    return t;
+  };
+  TakeTurns(state, timed, mixed, idle);
+  ReportTurns(state, kSteps, mixed, idle, "mixed");
+  state.counters["mixed_humans"] = spawned;
+  state.counters["zombies_hunting_at_end"] = hunting;
+  state.counters["mixed_standing_at_end"] = standing;
+}
+BENCHMARK(BM_Map1ThirteenMixedHumansAgainstIdleTomatoMen)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
+
+// One crowd alone for range(1) steps after the same 5 s settle (range(0): 0 idle TomatoMen,
+// 1 mixed), for counting each side's work under callgrind as BM_Map1OneSide does.
+void BM_Map1MixedOrIdleOneSide(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  for (auto _ : state) {
+    FillMixedOrIdle(g, state.range(0) == 1);
+    for (int i = 0; i < 250; ++i) g.Step();
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int64_t i = 0; i < state.range(1); ++i) g.Step();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_STOP_INSTRUMENTATION;
+    ClearArena(g);
+  }
+}
+BENCHMARK(BM_Map1MixedOrIdleOneSide)->Args({0, 1000})->Args({1, 1000})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

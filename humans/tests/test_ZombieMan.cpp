@@ -152,6 +152,58 @@ TEST_F(ZombieTest, ItWalksWithItsArmsOutAndItsThighsSwungByPosesAndNeverPunches)
   }
 }
 
+// The shipped zombie dropped on the floor with a TomatoMan 4 m away, ahead of it on either
+// side or behind it: it turns to its prey if need be and shambles to it upright, and its
+// left thigh, posed to 50, carries the left foot ahead of the right along its facing.
+TEST_F(ZombieTest, AHuntingZombieWalksToItsTarget) {
+  constexpr float kStopDistance = 2.0f;  // the auto-attack's: within it the legs stop pushing
+  struct Case {
+    float yaw;      // the zombie's; -90 faces +x
+    float targetX;  // where the TomatoMan stands
+  };
+  for (const Case& c : {Case{-90.0f, 4.0f}, Case{90.0f, -4.0f}, Case{-90.0f, -4.0f}}) {
+    SCOPED_TRACE(::testing::Message() << "yaw " << c.yaw << " target at " << c.targetX);
+    HumanController* prey = w.Spawn(c.targetX, 0.05f, -c.yaw);
+    ASSERT_NE(prey, nullptr);
+    gameplay->livingObjects.emplace_back(&prey->gameObject());
+    auto* z = w.Spawn<ZombieManController>(0.0f, 0.05f, c.yaw, "Objects/Living/ZombieMan");
+    ASSERT_NE(z, nullptr);
+    const float toward = c.targetX > 0.0f ? 1.0f : -1.0f;
+    auto hipsX = [&] { return w.PartObject(z, "LowerBody")->transform().position().x; };
+    const float x0 = hipsX();
+    int upright = 0, samples = 0, leftAhead = 0, openScissors = 0;
+    float nearest = 1e9f;
+    for (int i = 0; i < 500; ++i) {  // 10 s
+      w.scene.frame(w.dt);
+      if (i % 5 == 4) {
+        ++samples;
+        upright += w.Y(z, "Head") > w.Y(z, "LowerBody") + 0.6f;
+      }
+      nearest = std::min(nearest, std::fabs(z->transform().position().x - prey->transform().position().x));
+      // Held open: the left thigh's target at 50 and the joint there.
+      const BaseBodyPartController* thigh = z->Part(parts::UpperLegLeft);
+      const engine::Quat bend =
+          glm::inverse(w.PartObject(z, "LowerBody")->transform().rotation()) * thigh->transform().rotation();
+      if (TargetAngle(thigh) > 49.0f && glm::degrees(2.0f * std::atan2(bend.x, bend.w)) > 45.0f) {
+        ++openScissors;
+        const Vec3 facing = z->transform().rotation() * Vec3(0.0f, 0.0f, -1.0f);
+        const Vec3 apart =
+            w.PartObject(z, "FootLeft")->transform().position() - w.PartObject(z, "FootRight")->transform().position();
+        leftAhead += glm::dot(apart, facing) > 0.0f;
+      }
+    }
+    EXPECT_GT((hipsX() - x0) * toward, 1.0f);
+    EXPECT_LT(nearest, kStopDistance);
+    EXPECT_EQ(upright, samples);
+    EXPECT_FALSE(z->isDied);
+    EXPECT_GT(openScissors, 10);
+    EXPECT_EQ(leftAhead, openScissors);
+    w.scene.destroyImmediate(&z->gameObject());
+    gameplay->livingObjects.clear();
+    w.scene.destroyImmediate(&prey->gameObject());
+  }
+}
+
 // The root's bite over many contacts of its mouth, from a seeded stream: meat parts only, no
 // team test, 15 damage from a draw below 15, one draw per contact.
 TEST_F(ZombieTest, TheMouthBitesOnlyMeatAboutFifteenTimesInAHundred) {
