@@ -47,6 +47,10 @@ class ArenaFixture : public ::testing::Test {
     // place: here the screen has no template, so the fake hears every page.
     run->root().popupMgr->uiPrefabs.erase(UIName::UITutorial);
     hud = std::make_unique<FakeGameplayHud>(*mgr);
+    // The real HUD's groups would catch the touches meant for the arena; its bottom-left
+    // buttons stay for the touches meant for the HUD.
+    for (const char* panel : {"containMenuItem", "containTabItemLeft", "bottomRight", "middleRight", "topRight"})
+      if (engine::GameObject* o = run->Find(panel)) o->setActive(false);
     floorY = mgr->minBoundMap.y;
   }
   void TearDown() override {
