@@ -10,6 +10,7 @@
 #include "engine/render/screen.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_tweens.hpp"
 #include "engine/ui/widgets.hpp"
 #include "framework/GameConfig.hpp"
 #include "framework/GameEvents.hpp"
@@ -260,37 +261,23 @@ void UIGameplay::ResetUI() {
   currentLevelLiquid = 1.0f;
 }
 
-void UIGameplay::Slide(engine::RectTransform& rt, bool sizeY, bool anchoredX, float to) {
-  engine::Tweens& tweens = scene().tweens();
-  tweens.kill(&rt);
-  engine::Ref<engine::RectTransform> ref(&rt);
-  std::function<float()> get = [ref, sizeY, anchoredX] {
-    const engine::RectTransform* r = ref.get();
-    if (!r) return 0.0f;
-    return sizeY ? r->sizeDelta().y : anchoredX ? r->anchoredPosition().x : r->anchoredPosition().y;
-  };
-  std::function<void(const float&)> set = [ref, sizeY, anchoredX](const float& v) {
-    engine::RectTransform* r = ref.get();
-    if (!r) return;
-    if (sizeY) r->setSizeDelta(engine::Vec2(r->sizeDelta().x, v));
-    else if (anchoredX) r->setAnchoredPosition(engine::Vec2(v, r->anchoredPosition().y));
-    else r->setAnchoredPosition(engine::Vec2(r->anchoredPosition().x, v));
-  };
-  tweens.to<float>(std::move(get), std::move(set), to, kSlideDuration).clock(engine::TweenClock::Real).target(&rt);
-}
-
 void UIGameplay::ShowMenuItem(bool isShow) {
   TurnIcon(btShowHideMenuItem, isShow ? 0.0f : 180.0f);
-  if (rectContainMenuItem)
-    Slide(*rectContainMenuItem, false, false, float(isShow ? targetYShowMenuItem : targetYHideMenuItem));
+  if (engine::RectTransform* rt = rectContainMenuItem.get()) {
+    engine::killTweens(*rt);
+    engine::tweenAnchoredY(*rt, float(isShow ? targetYShowMenuItem : targetYHideMenuItem), kSlideDuration);
+  }
   isShowingItemMenu = isShow;
 }
 
 void UIGameplay::ShowMenuItemTool(bool isShow) {
   engine::log::info(std::string("On Click ShowMenuItemTool ") + (isShow ? "True" : "False"));
   TurnIcon(btShowHideMenuTool, isShow ? 0.0f : 180.0f);
-  if (rectContainTabItemTool)
-    Slide(*rectContainTabItemTool, true, false, isShow ? targetYShowMenuItemTool : targetYHideMenuItemTool);
+  if (engine::RectTransform* rt = rectContainTabItemTool.get()) {
+    engine::killTweens(*rt);
+    const float height = isShow ? targetYShowMenuItemTool : targetYHideMenuItemTool;
+    engine::tweenSizeDelta(*rt, engine::Vec2(rt->sizeDelta().x, height), kSlideDuration);
+  }
   isShowingItemTool = isShow;
   if (isShow) {
     OnClickTab(CategoryItemType::Tool, true);
@@ -308,7 +295,10 @@ void UIGameplay::ShowMenuItemTool(bool isShow) {
 void UIGameplay::ShowMenuNewItem(bool isShow) {
   engine::log::info(std::string("On Click ShowMenuNewItem ") + (isShow ? "True" : "False"));
   TurnIcon(btShowHideMenuNewItem, isShow ? -90.0f : 90.0f);
-  if (rectBottomRight) Slide(*rectBottomRight, false, true, isShow ? targetXShowMenuNewItem : targetXHideMenuNewItem);
+  if (engine::RectTransform* rt = rectBottomRight.get()) {
+    engine::killTweens(*rt);
+    engine::tweenAnchoredX(*rt, isShow ? targetXShowMenuNewItem : targetXHideMenuNewItem, kSlideDuration);
+  }
   isShowingMenuNewItem = isShow;
 }
 

@@ -174,8 +174,6 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   void SetStripHeight(int count) const;
   void SelectButton(const ButtonKey& key, bool& activeNow, bool& newChoice);
   engine::SpritePtr ModIcon(const DataMobFile& mob);
-  // Kills the running tweens of `rt` and slides one of its values to `to` on real time.
-  void Slide(engine::RectTransform& rt, bool sizeY, bool anchoredX, float to);
 
   struct IconCache {
     std::vector<std::uint8_t> bytes;

@@ -148,6 +148,21 @@ void BM_ShownHudFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShownHudFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
+// The frame's three parts apart: 0 layout, 1 routing, 2 the draw list.
+void BM_ShownHudFramePart(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  engine::UiSystem* ui = engine::UiSystem::of(g.run->scene());
+  engine::FrameGeometry geometry;
+  for (auto _ : state) {
+    if (state.range(0) == 0) ui->layoutNow();
+    if (state.range(0) == 1) ui->uiEvents();
+    if (state.range(0) == 2) ui->buildGeometry(geometry);
+    benchmark::DoNotOptimize(geometry.vertices.data());
+  }
+}
+BENCHMARK(BM_ShownHudFramePart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();
