@@ -17,6 +17,7 @@
 #include "engine/render/camera.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/PopupMgr.hpp"
+#include "framework/PrefsMgr.hpp"
 #include "framework/SceneMgr.hpp"
 #include "humans/HumanController.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -38,6 +39,8 @@ class ArenaFixture : public ::testing::Test {
     RegisterSandboxFixtures();
     run = std::make_unique<GameRun>(data.path(), true, AssetRoot());
     ASSERT_TRUE(run->StartToHome());
+    // The HUD's first showing would open the DropItem page over the arena.
+    PrefsMgr::ShowTutDone(TutorialType::DropItem);
     run->root().sceneMgr->LoadGameplay();  // Map1, the HUD and the touch loop
     run->Frames(2);
     mgr = run->root().gameplayMgr.get();
@@ -47,6 +50,10 @@ class ArenaFixture : public ::testing::Test {
     // place: here the screen has no template, so the fake hears every page.
     run->root().popupMgr->uiPrefabs.erase(UIName::UITutorial);
     hud = std::make_unique<FakeGameplayHud>(*mgr);
+    // The real HUD's groups would catch the touches meant for the arena; its bottom-left
+    // buttons stay for the touches meant for the HUD.
+    for (const char* panel : {"containMenuItem", "containTabItemLeft", "bottomRight", "middleRight", "topRight"})
+      if (engine::GameObject* o = run->Find(panel)) o->setActive(false);
     floorY = mgr->minBoundMap.y;
   }
   void TearDown() override {

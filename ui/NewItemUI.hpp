@@ -12,12 +12,17 @@ class NewItemUI : public engine::Component {
   ObjectID objectID = ObjectID::None;
   engine::Ref<engine::GameObject> tagnew;
 
-  // Stores the item and shows "tagnew" exactly while the item is new.
+  // Stores the item, shows "tagnew" exactly while the item is new and binds the click.
   void SetUp(ObjectID id);
+  // The click: the item's tab opens in the HUD and the item is chosen there.
+  void OnClick();
   // The preferences and the new-item setting both say so.
   static bool IsNewItem(ObjectID id);
 
   void onCreate() override;
+
+ private:
+  bool clickBound = false;
 };
 
 }  // namespace VelmoFramework

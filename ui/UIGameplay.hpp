@@ -1,38 +1,186 @@
 #pragma once
-// The in-game HUD. While it is shown the sandbox's touch-input loop runs; its settings
-// button opens the gameplay settings popup. It is the arena's view of the HUD from its
-// creation to its removal; its menus and flip toggles have no effect yet (no menu open,
-// every toggle off).
+// The in-game HUD: the catalogue (one tab and one panel of item buttons per category, plus
+// the mod items' buttons), the new-item strip, the slides that open and shut them, the toast
+// and the liquid-level panel. Every show resets it and starts the sandbox's touch-input
+// loop, every hide stops the loop. It is the arena's view of the HUD from its creation to
+// its removal. The action menus, the mini bars and the option panels other than the liquid
+// panel belong to the action menu; their operations here only record nothing yet.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/render/sprites.hpp"
 #include "framework/BaseUI.hpp"
+#include "framework/DataMobFile.hpp"
 #include "sandbox/GameplayHud.hpp"
 
 namespace engine {
+class Animator;
 class Button;
-}
+class RectTransform;
+class Slider;
+class UiText;
+}  // namespace engine
 
 namespace VelmoFramework {
 
 class UIGameplay : public BaseUI, public IGameplayHud {
  public:
+  // A catalogue button's key: built-in items under (id, ""), mod items under (template, name).
+  using ButtonKey = std::pair<ObjectID, std::string>;
+  struct MenuGroup {
+    engine::Ref<engine::GameObject> tab;
+    engine::Ref<engine::GameObject> panel;
+    engine::Ref<engine::RectTransform> groupItem;
+  };
+
+  static constexpr float kSlideDuration = 0.3f;
+  static constexpr float kPanelRowHeight = 83.0f;
+  static constexpr float kPanelMargin = 150.0f;
+  static constexpr int kPanelColumns = 3;
+  static constexpr float kStripCell = 65.0f;
+  static constexpr float kStripSpacing = 10.0f;
+  static constexpr float kStripMargin = 130.0f;
+
+  // Height of a group panel's content for `buttons` buttons: one row of 83 per three.
+  static float PanelHeight(int buttons);
+  // Height of the strip's content for `count` new items: one row per two, rounded down.
+  static float StripHeight(int count);
+  // The categories a mod record may be listed under: the left-side ones with a panel.
+  static bool IsModCategory(CategoryItemType category);
+
   engine::Ref<engine::Button> btnSetting;  // "bt_setting"
 
+  // Fields in the order the HUD declares them.
+  engine::Ref<engine::GameObject> goContainTabItemLeft;
+  engine::Ref<engine::RectTransform> rectContainTabItemTool;
+  engine::Ref<engine::RectTransform> rectContainMenuItem;
+  engine::Ref<engine::RectTransform> rectContainMenuTool;
+  engine::Ref<engine::RectTransform> rectContainMenuAction;
+  engine::Ref<engine::RectTransform> rectContainMenuNewItem;
+  engine::Ref<engine::RectTransform> rectBottomRight;
+  engine::Ref<engine::GameObject> goBottomRight;
+  engine::Ref<engine::GameObject> goBottomLeft;
+  engine::Ref<engine::GameObject> goMiddleRight;
+  engine::Ref<engine::GameObject> goTopRight;
+  bool isShowingAllMenu = true;
+  bool isShowingItemMenu = false;
+  bool isShowingItemTool = false;
+  bool isShowingMenuNewItem = false;
+  std::map<CategoryItemType, MenuGroup> dictMenuGroupItems;
+  std::map<CategoryItemType, engine::Ref<engine::GameObject>> dictTabMenuRight;
+  std::map<CategoryItemType, engine::Ref<engine::GameObject>> dictTabMenuLeft;
+  std::vector<CategoryItemType> menuSideRight{CategoryItemType::Power, CategoryItemType::Tool,
+                                              CategoryItemType::Weather};
+  int targetYHideMenuItem = 850;
+  int targetYShowMenuItem = -2;
+  float targetYHideMenuItemTool = 0.0f;
+  float targetYShowMenuItemTool = 189.0f;
+  float targetXHideMenuNewItem = -32.5f;
+  float targetXShowMenuNewItem = -180.0f;
+  std::map<ButtonKey, engine::Ref<engine::GameObject>> dictButtonWeapons;
+  ButtonKey lastWeaponSelected{ObjectID::None, ""};
+  bool cacheStatusMenuItem = false;
+  engine::Ref<engine::Animator> animatorToastText;
+  engine::Ref<engine::UiText> txt_contentToast;
+  std::map<CategoryItemType, bool> categoryFlipStatusMap;
+  CategoryItemType categorySelected = CategoryItemType::Living;
+  float minXMenuAction = 0.0f;
+  float maxXMenuAction = 0.0f;
+  float minYMenuAction = 0.0f;
+  float maxYMenuAction = 0.0f;
+  float currentLevelLiquid = 1.0f;
+  std::map<std::shared_ptr<DataMobFile>, engine::Ref<engine::GameObject>> dictMobItems;
+
+  // Widgets found with the rest; the action menu fills its own.
+  engine::Ref<engine::GameObject> btShowHideMenuItem;     // "bt_ShowHideMenuItem"
+  engine::Ref<engine::GameObject> btShowHideMenuTool;     // "bt_showhideTool"
+  engine::Ref<engine::GameObject> btShowHideMenuNewItem;  // "bt_showHideNewItem"
+  engine::Ref<engine::GameObject> btShowHideAll;          // "bt_ShowHideAll"
+  engine::Ref<engine::GameObject> btPauseResume;          // "bt_PauseResume"
+  engine::Ref<engine::GameObject> btSlowMotion;           // "bt_SlowMotion"
+  engine::Ref<engine::GameObject> btFlip;                 // "bt_flip"
+  engine::Ref<engine::GameObject> panelResizeObject;
+  engine::Ref<engine::GameObject> panelChangeGravity;
+  engine::Ref<engine::GameObject> panelChangeRangeAttack;
+  engine::Ref<engine::GameObject> panelSetTeam;
+  engine::Ref<engine::GameObject> panelChangeLevelLiquid;  // "panelChangeLevel"
+  engine::Ref<engine::Slider> sliderChangeLevelLiquid;     // "SliderLevelWater"
+  engine::Ref<engine::GameObject> goToast;                 // "Toast"
+  engine::Ref<engine::Animator> animatorMiniAction;        // on "containMiniAction"
+  engine::Ref<engine::GameObject> containMiniAction;
+  engine::Ref<engine::GameObject> containMenuNewItemGroup;  // the strip's "GroupItem"
+  // The held object of the mini bars; the action menu sets it.
+  engine::Ref<engine::GameObject> objectHolding;
+
+  // Templates loaded at creation.
+  engine::Ref<engine::GameObject> itemPrefab, itemToolPrefab, menuItemPrefab, menuToolPrefab, newItemPrefab;
+
   void InitScreen() override;
+  void LoadPrefab() override;
   void GetAllComponents() override;
   void SetUIEvents() override;
+  void AddDelegateEvent() override;
+  void RemoveDelegateEvent() override;
+  void OnScreenStart() override;
   void OnScreenShown() override;
   void OnScreenHidden() override;
   void OnScreenRemoved() override;
 
-  bool IsShowingMenuAction() override { return false; }
-  bool categoryFlipStatus(CategoryItemType) override { return false; }
+  void ResetUI();
+  void LoadMobItems();
+  void OnClickTab(CategoryItemType groupID, bool forceActive);
+  void OnClickItem(CategoryItemType category, ObjectID id);
+  void OnClickItemMob(CategoryItemType category, ObjectID id, const std::shared_ptr<DataMobFile>& mob);
+  void ShowMenuItem(bool isShow);
+  void ShowMenuItemTool(bool isShow);
+  void ShowMenuNewItem(bool isShow);
+  void ShowToast(const std::string& content);
+  bool IsNewItem(ObjectID id) const;
+  void OnDeleteMobFileEvent(const std::shared_ptr<DataMobFile>& mob);
+  void OnClickNewItem(ObjectID id);
+
+  // The liquid-level panel and the hides of the other option panels.
+  void ShowPanelChangeLevelLiquid(float currentLevel);
+  void HidePanelChangeLevelLiquid();
+  void OnSliderLevelLiquidChange(float value);
+  void HidePanelScale();
+  void HidePanelChangeGravity();
+  void HidePanelRangeAttack();
+  void HidePanelSetTeam();
+
+  // The arena's view.
+  bool IsShowingMenuAction() override;
+  bool categoryFlipStatus(CategoryItemType category) override;
   void ShowMenuMiniAction(CategoryItemType, IBaseActionObject*, IGeneralObject*) override {}
   void HideMenuMiniAction() override {}
   void ShowMenuAction(CategoryItemType) override {}
   void HideMenuAction() override {}
   void HideMenuActionAndMenuItem() override {}
-  void ForceShowMenuItem() override {}
-  void HideAllMenuControll() override {}
+  void ForceShowMenuItem() override;
+  void HideAllMenuControll() override;
+
+  // The "active" highlight (a direct child) of a catalogue button, or null.
+  engine::GameObject* ButtonHighlight(const ButtonKey& key) const;
+
+ private:
+  void BuildCategory(CategoryItemType g, int& newCount);
+  void SizePanel(const MenuGroup& group) const;
+  void SetStripHeight(int count) const;
+  void SelectButton(const ButtonKey& key, bool& activeNow, bool& newChoice);
+  engine::SpritePtr ModIcon(const DataMobFile& mob);
+
+  struct IconCache {
+    std::vector<std::uint8_t> bytes;
+    engine::SpritePtr sprite;  // null: refused, the template's icon stays
+  };
+  std::map<const DataMobFile*, IconCache> modIcons_;
+  std::set<const DataMobFile*> refusedMods_;
 };
 
 }  // namespace VelmoFramework

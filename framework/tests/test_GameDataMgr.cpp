@@ -378,6 +378,52 @@ TEST_F(ModFiles, NameChecksAreExact) {
   EXPECT_EQ(data.dataMob.back(), record);
 }
 
+// The catalogue fields: the icon's bytes, the category by number and the listing flag.
+TEST(DataMobFileReader, ReadsTheCatalogueFieldsOrRefusesTheRecord) {
+  struct Case {
+    const char* text;
+    bool item;
+    const char* why;
+    std::vector<std::uint8_t> icon;
+    CategoryItemType category;
+    bool isUsing;
+  };
+  const Case cases[] = {
+      {R"({"idItem":27})", true, "", {}, CategoryItemType::Living, true},
+      {R"({"idItem":27,"iconData":[137,80,0,255],"category":1,"isUsing":false})",
+       true,
+       "",
+       {137, 80, 0, 255},
+       CategoryItemType::Stabbing,
+       false},
+      {R"({"idItem":27,"category":11,"iconData":null})", true, "", {}, CategoryItemType::Weather, true},
+      {R"({"idItem":27,"category":99})", false, "category 99 is not a category", {}, CategoryItemType::Living, true},
+      {R"({"idItem":27,"category":-1})", false, "category -1 is not a category", {}, CategoryItemType::Living, true},
+      {R"({"idItem":27,"category":"Living"})",
+       false,
+       "category is not a whole number",
+       {},
+       CategoryItemType::Living,
+       true},
+      {R"({"idItem":27,"iconData":[256]})", false, "iconData holds a non-byte", {}, CategoryItemType::Living, true},
+      {R"({"idItem":27,"iconData":[-1]})", false, "iconData holds a non-byte", {}, CategoryItemType::Living, true},
+      {R"({"idItem":27,"iconData":"iVBOR"})", false, "iconData is not an array", {}, CategoryItemType::Living, true},
+      {R"({"idItem":27,"isUsing":1})", false, "isUsing is not true or false", {}, CategoryItemType::Living, true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto record = ReadDataMobFile(c.text, &error);
+    ASSERT_EQ(record != nullptr, c.item) << c.text << " " << error;
+    if (!record) {
+      EXPECT_EQ(error, c.why) << c.text;
+      continue;
+    }
+    EXPECT_EQ(record->iconData, c.icon) << c.text;
+    EXPECT_EQ(record->category, c.category) << c.text;
+    EXPECT_EQ(record->isUsing, c.isUsing) << c.text;
+  }
+}
+
 TEST(DataMobFileReader, ReadsOnlyTemplatesWithDeclaredIds) {
   struct Case {
     const char* text;

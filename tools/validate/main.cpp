@@ -23,6 +23,7 @@
 #include "testing/fixture_components.hpp"
 #include "tools/validate/arena_checks.hpp"
 #include "tools/validate/chain_checks.hpp"
+#include "tools/validate/hud_checks.hpp"
 #include "tools/validate/human_checks.hpp"
 #include "tools/validate/item_checks.hpp"
 #include "tools/validate/power_checks.hpp"
@@ -91,10 +92,12 @@ int run(int argc, char** argv) {
         for (const std::string& msg : tumble_validate::checkWeather(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkPowers(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkTutorial(path, *proto, scene)) report(msg);
+        for (const std::string& msg : tumble_validate::checkHud(path, *proto)) report(msg);
       }
     }
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
     for (const std::string& msg : tumble_validate::checkHumanRows()) report(msg);
+    for (const std::string& msg : tumble_validate::checkItemSprites()) report(msg);
   }
 
   // Files checked by their own kind's loader, by name suffix.
