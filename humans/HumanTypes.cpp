@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "humans/BaseBodyPartController.hpp"
+#include "humans/BaseSyringe.hpp"
 #include "humans/BloodSplashController.hpp"
 #include "humans/BodyPartTomato.hpp"
 #include "humans/BodyPartVariants.hpp"
@@ -27,6 +28,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<BodyPartWood>("BodyPartWood");
   engine::TypeRegistry::add<BodyPartMetal>("BodyPartMetal");
   engine::TypeRegistry::add<BloodSplashController>("BloodSplashController");
+  engine::TypeRegistry::add<BaseSyringe>("BaseSyringe");
 }
 
 }  // namespace

@@ -487,6 +487,19 @@ void SliderJoint2D::reflect(Reflector<SliderJoint2D>& r) {
       .field("upperTranslation", &SliderJoint2D::upper_);
 }
 
+void SliderJoint2D::setLimits(float lower, float upper) {
+  if (lower > upper) std::swap(lower, upper);
+  lower_ = lower;
+  upper_ = upper;
+  useLimits_ = true;
+  if (auto* p = static_cast<b2PrismaticJoint*>(joint_)) {
+    p->SetLimits(lower, upper);
+    p->EnableLimit(true);
+    p->GetBodyA()->SetAwake(true);
+    p->GetBodyB()->SetAwake(true);
+  }
+}
+
 b2Joint* SliderJoint2D::create(detail2d::World2D& w, b2Body* other, b2Body* own) {
   b2PrismaticJointDef d;
   d.bodyA = other;

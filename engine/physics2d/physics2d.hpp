@@ -346,6 +346,10 @@ class SliderJoint2D : public Joint2D {
  public:
   static void reflect(Reflector<SliderJoint2D>& r);
   float angle() const { return angle_; }
+  float lowerTranslation() const { return lower_; }
+  float upperTranslation() const { return upper_; }
+  // Metres along the slide axis from the start; switches the limits on.
+  void setLimits(float lower, float upper);
 
  protected:
   b2Joint* create(detail2d::World2D& w, b2Body* other, b2Body* own) override;

@@ -9,11 +9,14 @@
 #include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/core/enums.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/render/renderer.hpp"
 #include "framework/CSVSerializer.hpp"
 #include "framework/GameDataMgr.hpp"
 #include "framework/GameEnums.hpp"
 #include "framework/LayermaskConfig.hpp"
+#include "framework/TagConfig.hpp"
+#include "humans/BaseSyringe.hpp"
 #include "sandbox/BaseObjectController.hpp"
 
 namespace validate {
@@ -86,6 +89,14 @@ std::vector<std::string> checkItemTemplates(const std::vector<std::string>& temp
       for (const auto& m : r->sharedMaterials()) hasColor = hasColor && m && m->hasProperty("_Color");
       if (!hasColor)
         out.push_back(path + ": " + objectPath(*root, r->gameObject()) + ": a renderer without \"_Color\"");
+    }
+
+    // A syringe injects only through a collider tagged "Blade".
+    if (root->getComponent<VelmoFramework::BaseSyringe>()) {
+      bool needle = false;
+      for (const engine::Collider* c : root->getComponentsInChildren<engine::Collider>(true))
+        needle = needle || c->gameObject().compareTag(VelmoFramework::TagConfig::Blade);
+      if (!needle) out.push_back(where + ": a syringe without a collider tagged \"Blade\"");
     }
   }
   return out;

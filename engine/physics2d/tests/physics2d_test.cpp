@@ -1,5 +1,5 @@
 // The 2D world: bodies and transforms, events, queries (origin inside, point queries, box
-// casts), hinge limits, joint breaks, the layer matrix and the mirror helper.
+// casts), hinge and slider limits, joint breaks, the layer matrix and the mirror helper.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +198,27 @@ TEST_F(World2, HingeLimitsChangedAtRunTimeApply) {
   hinge->setLimits(-80.0f, 30.0f);
   step(100);
   EXPECT_NEAR(hinge->jointAngle(), -80.0f, 2.0f);
+}
+
+TEST_F(World2, SliderLimitsChangedAtRunTimeApply) {
+  GameObject* block = box("Block", Vec2(0, 5), Vec2(0.5f, 0.5f), BodyType2D::Dynamic);
+  auto* slider = block->addComponent<SliderJoint2D>();  // along x, pinned to the world
+  slider->setLimits(0.5f, -0.5f);
+  EXPECT_FLOAT_EQ(slider->lowerTranslation(), -0.5f);
+  EXPECT_FLOAT_EQ(slider->upperTranslation(), 0.5f);
+  auto* body = block->getComponent<RigidBody2D>();
+  auto push = [&] {
+    for (int i = 0; i < 60; ++i) {
+      body->setVelocity(Vec2(5.0f, 0.0f));
+      step();
+    }
+  };
+  push();
+  EXPECT_NEAR(block->transform().position().x, 0.5f, 0.05f);
+  slider->setLimits(-0.5f, 2.0f);
+  push();
+  EXPECT_NEAR(block->transform().position().x, 2.0f, 0.05f);
+  EXPECT_NEAR(block->transform().position().y, 5.0f, 0.05f);
 }
 
 TEST_F(World2, OverloadedJointBreaksNotifiesAndGoes) {
