@@ -65,7 +65,10 @@ void BaseClothes::ApplyToHuman(HumanController* human) {
   isApplyToHuman = true;
   TransformExtension::ChangeLayerChilds(transform(), human->gameObject().layer());
   for (const auto& [key, joint] : defPartJoints)
-    if (engine::Joint* j = joint.get()) scene().destroy(j);
+    if (engine::Joint* j = joint.get()) {
+      j->setEnabled(false);
+      scene().destroy(j);
+    }
   for (const auto& [key, pieceRef] : dictPartClothes) {
     engine::GameObject* piece = pieceRef.get();
     engine::Transform* partTr = human->GetPart(key);
@@ -74,9 +77,17 @@ void BaseClothes::ApplyToHuman(HumanController* human) {
     if (c) c->HideHighLight();
     if (auto* part = partTr->gameObject().getComponent<BaseBodyPartController>(); part && c)
       part->ApplyArmor(c, clothesType);
+    // Switched off first: destruction waits for the end of the frame, and a body of its own
+    // moved onto the part would push the part away in the step before.
     std::vector<engine::Joint*> joints = piece->getComponents<engine::Joint>();
-    for (auto it = joints.rbegin(); it != joints.rend(); ++it) scene().destroy(*it);
-    if (auto* body = piece->getComponent<engine::RigidBody>()) scene().destroy(body);
+    for (auto it = joints.rbegin(); it != joints.rend(); ++it) {
+      (*it)->setEnabled(false);
+      scene().destroy(*it);
+    }
+    if (auto* body = piece->getComponent<engine::RigidBody>()) {
+      body->setEnabled(false);
+      scene().destroy(body);
+    }
     piece->setParent(&partTr->gameObject(), false);
     engine::Transform& t = piece->transform();
     t.setLocalScale(engine::Vec3(1.0f));

@@ -26,6 +26,7 @@
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 #include "src/ScriptClickStep.hpp"
+#include "src/ScriptDressStep.hpp"
 #include "src/ScriptEffectSteps.hpp"
 #include "src/ScriptLevelStep.hpp"
 #include "src/ScriptMapSteps.hpp"
@@ -688,6 +689,7 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"clear", "true", &ParseClear},
       {"click", kClickStepForm, &ParseClick},
       {"level", kLevelStepForm, &ParseLevel},
+      {"dress", kDressStepForm, &ParseDress},
   };
   return kinds;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <utility>
 
 #include "engine/physics/joint.hpp"
 #include "engine/physics/rigid_body.hpp"
@@ -307,6 +309,70 @@ TEST_F(ClothesTest, SavedWearerDressesAgainAndABadOneLeavesTheOutfitWearable) {
       HumanController* other = w.Spawn(float(&c - cases) * 2.0f + 3.0f);
       helmet->ApplyToHuman(other);
       EXPECT_TRUE(helmet->isApplyToHuman);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace VelmoFramework::testing
+
+namespace VelmoFramework::testing {
+namespace {
+
+// The game's own outfits, every Clothes row of the item table.
+std::vector<std::pair<ObjectID, std::string>> GameOutfits() {
+  std::vector<std::pair<ObjectID, std::string>> out;
+  std::istringstream table(ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "dataItems.csv"));
+  std::string line;
+  while (std::getline(table, line)) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (char ch : line) {
+      if (ch == '"') quoted = !quoted;
+      else if (ch == ',' && !quoted) cells.push_back(std::exchange(cell, {}));
+      else cell += ch;
+    }
+    cells.push_back(cell);
+    if (cells.size() > 6 && cells[4] == "Clothes")
+      if (const auto id = engine::enumFromName<ObjectID>(cells[0])) out.emplace_back(*id, cells[6]);
+  }
+  return out;
+}
+
+struct GameOutfitTest : ::testing::Test {
+  HumanAssets assets;
+};
+
+TEST_F(GameOutfitTest, EveryOutfitDressesTheHumansWhoStandStill) {
+  const auto outfits = GameOutfits();
+  ASSERT_FALSE(outfits.empty());
+  for (const auto& [id, path] : outfits) {
+    for (const char* character : {kTomatoMan, "Objects/Living/WoodMan", "Objects/Living/MetalMan"}) {
+      SCOPED_TRACE(path + " on " + character);
+      HumanWorld world;
+      HumanController* h = world.Spawn(0.0f, 0.05f, -90.0f, character);
+      ASSERT_TRUE(h);
+      world.Seconds(0.5f);
+      engine::GameObject* o =
+          engine::TemplateLibrary::of(world.scene).instantiate(path, Vec3(3.0f, 1.0f, 0.0f), engine::identityQuat());
+      ASSERT_TRUE(o);
+      BaseClothes* outfit = o->getComponent<BaseClothes>();
+      ASSERT_TRUE(outfit);
+      ASSERT_FALSE(outfit->dictPartClothes.empty());
+      outfit->ApplyToHuman(h);
+      ASSERT_TRUE(outfit->isApplyToHuman);
+      for (const auto& [key, piece] : outfit->dictPartClothes) {
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->transform().parent(), h->GetPart(key));
+        EXPECT_EQ(piece->getComponent<ClothesPartController>()->objectID, id);
+      }
+      world.Seconds(3.0f);
+      EXPECT_TRUE(HumanWorld::Standing(h));
+      for (const auto& [key, body] : h->dictRigibodyParts)
+        if (engine::RigidBody* b = body.get()) {
+          EXPECT_LT(glm::length(b->velocity()), 0.5f) << engine::enumName(key.bodyType);
+        }
     }
   }
 }
