@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "humans/BaseBodyPartController.hpp"
+#include "humans/BaseClothes.hpp"
 #include "humans/BaseSyringe.hpp"
 #include "humans/BloodSplashController.hpp"
 #include "humans/BodyPartTomato.hpp"
@@ -21,6 +22,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<ZombieManController>("ZombieManController");
   engine::TypeRegistry::add<BaseBodyPartController>("BaseBodyPartController");
   engine::TypeRegistry::add<ClothesPartController>("ClothesPartController");
+  engine::TypeRegistry::add<BaseClothes>("BaseClothes");
   engine::TypeRegistry::add<BodyPartTomato>("BodyPartTomato");
   engine::TypeRegistry::add<BodyPartZombie>("BodyPartZombie");
   engine::TypeRegistry::add<BodyPartPlastic>("BodyPartPlastic");

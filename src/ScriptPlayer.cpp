@@ -26,6 +26,7 @@
 #include "sandbox/MeshDestroy.hpp"
 #include "sandbox/ObjectInterfaces.hpp"
 #include "src/ScriptClickStep.hpp"
+#include "src/ScriptDressStep.hpp"
 #include "src/ScriptEffectSteps.hpp"
 #include "src/ScriptLevelStep.hpp"
 #include "src/ScriptMapSteps.hpp"
@@ -727,6 +728,7 @@ const std::vector<ScriptStepKind>& ScriptStepKinds() {
       {"level", kLevelStepForm, &ParseLevel},
       {"hold", kHoldStepForm, &ParseHold},
       {"key", kKeyStepForm, &ParseKey},
+      {"dress", kDressStepForm, &ParseDress},
   };
   return kinds;
 }

@@ -110,8 +110,11 @@ inline std::map<std::string, std::string> PartTestFiles() {
 
 // The game's item table with a row for the armour piece.
 inline std::string ItemsWithArmour() {
-  return ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "dataItems.csv") +
-         "MilitaryVest,Military Vest,2,0,Clothes,,HumanTests/ArmourPiece,0,false,false,,,,,\n";
+  std::string items = ReadText(std::filesystem::path(TUMBLE_ASSETS_DIR) / "dataItems.csv");
+  // The game's own row for the id gives way to the fixture's.
+  if (const size_t at = items.find("\nMilitaryVest,"); at != std::string::npos)
+    items.erase(at + 1, items.find('\n', at + 1) - at);
+  return items + "MilitaryVest,Military Vest,2,0,Clothes,,HumanTests/ArmourPiece,0,false,false,,,,,\n";
 }
 
 struct PartTest : ::testing::Test {
