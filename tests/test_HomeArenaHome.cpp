@@ -40,6 +40,8 @@ TEST(HomeArenaHome, TapsTakeThePlayerIntoTheArenaAndBackHome) {
   engine::log::Capture cap;
   GameRun run(data.path());
   ASSERT_TRUE(run.StartToHome());
+  // A player who has seen the first tutorial page: the HUD opens none over the arena.
+  PrefsMgr::ShowTutDone(TutorialType::DropItem);
   GameMgr& root = run.root();
   PopupMgr& popups = *root.popupMgr;
   auto atHome = [&] {
@@ -121,6 +123,7 @@ TEST(RatePrompt, TheHomeButtonCountsTheRatePopupOnlyWhenItShows) {
     TempDataDir data;
     GameRun run(data.path(), true, assets.root());
     ASSERT_TRUE(run.StartToHome());
+    PrefsMgr::ShowTutDone(TutorialType::DropItem);  // no first page over the HUD's settings button
     GameMgr& root = run.root();
     for (int quit = 0; quit < 2; ++quit) {
       root.sceneMgr->LoadGameplay();

@@ -22,6 +22,7 @@
 #include "framework/GameEvents.hpp"
 #include "framework/GameMgr.hpp"
 #include "framework/PopupMgr.hpp"
+#include "framework/PrefsMgr.hpp"
 #include "framework/SceneMgr.hpp"
 #include "framework/UIMgr.hpp"
 #include "sandbox/GameplayMgr.hpp"
@@ -386,6 +387,7 @@ TEST(ScriptPlayer, ItsInputStepsPlayAsAMouseInTheRunningGame) {
   GameRun& run = scripted.run;
   ScriptPlayer* player = scripted.player;
   ASSERT_TRUE(run.Start());
+  PrefsMgr::ShowTutDone(TutorialType::DropItem);  // no first tutorial page over the arena
   for (int i = 0; i < kFramesToHome + 20 && !player->finished(); ++i) run.Frames(1);
   ASSERT_TRUE(player->finished());
   run.Frames(1);
