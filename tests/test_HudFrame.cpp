@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.hpp"
 #include "engine/render/animator.hpp"
+#include "engine/ui/canvas.hpp"
 #include "framework/GeneralVariables.hpp"
 #include "framework/UltilsFuntion.hpp"
 #include "tests/hud_fixture.hpp"
@@ -232,7 +233,14 @@ TEST_F(HudFrame, TheToastShowsTheTextAndGoesAway) {
   EXPECT_TRUE(hud->goToast->activeSelf());
   EXPECT_EQ(hud->txt_contentToast->text(), "Snow Man");
   UltilsFuntion::ChangeTimeScale(run->scene(), 0.0f);
-  run->Frames(40);  // 2.5 s of real time
+  // It fades in, holds and fades out, on real time.
+  auto* group = hud->goToast->getComponent<engine::CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  run->Frames(1);
+  EXPECT_LT(group->alpha, 0.7f);
+  run->Frames(15);  // 1 s in
+  EXPECT_FLOAT_EQ(group->alpha, 1.0f);
+  run->Frames(24);  // 2.5 s of real time
   EXPECT_FALSE(hud->goToast->activeSelf());
 }
 

@@ -280,6 +280,28 @@ TEST_F(Tutorial, WithoutAHideStateOrAPageThePopupGoesBackAtOnce) {
 }
 
 // The step an opening shows is done for the next run too.
+// The HUD's first showing in a fresh data folder opens the DropItem page by itself, with its
+// text; the next run on that folder opens none.
+TEST(TutorialRuns, TheFirstHudOfAFreshDataFolderOpensTheDropItemPageAndTheNextRunDoesNot) {
+  TempDataDir data;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    GameRun game(data.path());
+    ASSERT_TRUE(game.StartToHome());
+    game.root().sceneMgr->LoadGameplay();
+    game.Frames(10);
+    ASSERT_EQ(game.root().popupMgr->CheckPopupActive(UIName::UITutorial), run == 0);
+    if (run == 1) continue;
+    UITutorial* shown = nullptr;
+    for (UITutorial* t : game.scene().findAll<UITutorial>(true))
+      if (t->gameObject().activeInHierarchy()) shown = t;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->txtDesciptionTut);
+    EXPECT_EQ(shown->txtDesciptionTut->text(), "Select item and tap to drop object");
+    EXPECT_TRUE(PrefsMgr::IsShowTutType(TutorialType::DropItem));
+  }
+}
+
 TEST(TutorialRuns, AnOpenedStepStaysDoneInTheNextRun) {
   TempDataDir data;
   for (int run = 0; run < 2; ++run) {
