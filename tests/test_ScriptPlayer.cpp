@@ -297,9 +297,10 @@ TEST(ScriptPlayer, PlacesATemplateAndShattersTheRegisteredObject) {
   EXPECT_LE(pieces->childCount(), 8u);
 }
 
-// A template that is not there, or an index past the registry, stops the run with exit code 2;
-// an object with nothing to break stops it as any refused step does.
-TEST(ScriptPlayer, ASpawnOrShatterItCannotDoEndsTheRunWithOneMessage) {
+// A template that is not there, an index past the registry, or a path that names nothing on
+// screen stops the run with exit code 2; an object with nothing to break stops it as any
+// refused step does.
+TEST(ScriptPlayer, AStepItCannotDoEndsTheRunWithOneMessage) {
   struct Case {
     const char* script;
     const char* message;
@@ -312,6 +313,13 @@ TEST(ScriptPlayer, ASpawnOrShatterItCannotDoEndsTheRunWithOneMessage) {
        2},
       {R"([{"play": "Map1"}, {"spawnTemplate": ["Tests/ChainLoop", 0, 2]}, {"shatter": 0}])",
        "script s.json: step 3 (shatter): registered object 0 has no MeshDestroy", 1},
+      // A path that names nothing on screen stops the run when its step comes.
+      {R"([{"tap": "NoSuchThing*"}])", "script s.json: step 1 (tap): nothing on screen is \"NoSuchThing*\"", 2},
+      {R"([{"tap": "bt_playModeSandBox/label_none"}])",
+       "script s.json: step 1 (tap): nothing on screen is \"bt_playModeSandBox/label_none\"", 2},
+      // The home screen is hidden in play.
+      {R"([{"play": "Map1"}, {"hold": ["UIHome*/bt_playModeSandBox", 3]}])",
+       "script s.json: step 2 (hold): nothing on screen is \"UIHome*/bt_playModeSandBox\"", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -427,41 +435,6 @@ TEST(ScriptFiles, AnObjectOrKeyStepWithABadValueGivesOneMessage) {
                               {"key": "h"}, {"key": "7"}, {"key": "escape"}, {"tap": "a b/c"}])",
                           "s.json", &error))
       << error;
-}
-
-// A path that names nothing on screen stops the run when its step comes, with exit code 2.
-TEST(ScriptPlayer, AnObjectStepNamingNothingOnScreenEndsTheRunWithExitCode2) {
-  struct Case {
-    const char* script;
-    const char* message;
-  };
-  const Case cases[] = {
-      {R"([{"tap": "NoSuchThing*"}])", "script s.json: step 1 (tap): nothing on screen is \"NoSuchThing*\""},
-      {R"([{"tap": "bt_playModeSandBox/label_none"}])",
-       "script s.json: step 1 (tap): nothing on screen is \"bt_playModeSandBox/label_none\""},
-      // The home screen is hidden in play.
-      {R"([{"play": "Map1"}, {"hold": ["UIHome*/bt_playModeSandBox", 3]}])",
-       "script s.json: step 2 (hold): nothing on screen is \"UIHome*/bt_playModeSandBox\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    TempDataDir data;
-    engine::log::Capture cap;
-    GameRun run(data.path());
-    auto* player = run.scene().addSystem<ScriptPlayer>(*run.app, Parsed(c.script));
-    ASSERT_TRUE(run.StartToHome());
-    run.Frames(5);
-    EXPECT_TRUE(player->failed());
-    EXPECT_EQ(player->exitCode(), 2);
-    EXPECT_TRUE(run.app->quitting());
-    size_t said = 0, errors = 0;
-    for (const auto& line : cap.lines()) {
-      said += line.text == c.message;
-      errors += line.level == engine::log::Level::Error;
-    }
-    EXPECT_EQ(said, 1u);
-    EXPECT_EQ(errors, 1u) << "one message";
-  }
 }
 
 // From the home screen a tap by name on its play button enters play, as a player's would.
