@@ -4,6 +4,8 @@
 #include "weapons/AquilaController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
+#include "weapons/RubberBulletController.hpp"
+#include "weapons/ShellsCasingController.hpp"
 #include "weapons/WukongStaffController.hpp"
 #include "weapons/YonduArrowController.hpp"
 
@@ -20,6 +22,9 @@ void RegisterComponents() {
   engine::TypeRegistry::add<NavalTurretController>("NavalTurretController");
   engine::TypeRegistry::add<GatlingTurretController>("GatlingTurretController");
   engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
+  // The bouncing projectile and the spent casings.
+  engine::TypeRegistry::add<RubberBulletController>("RubberBulletController");
+  engine::TypeRegistry::add<ShellsCasingController>("ShellsCasingController");
 }
 
 }  // namespace
