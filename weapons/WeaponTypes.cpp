@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "weapons/AquilaController.hpp"
+#include "weapons/BaseBulletController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
 #include "weapons/RubberBulletController.hpp"
@@ -22,6 +23,8 @@ void RegisterComponents() {
   engine::TypeRegistry::add<NavalTurretController>("NavalTurretController");
   engine::TypeRegistry::add<GatlingTurretController>("GatlingTurretController");
   engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
+  // The projectiles.
+  engine::TypeRegistry::add<BaseBulletController>("BaseBulletController");
   // The bouncing projectile and the spent casings.
   engine::TypeRegistry::add<RubberBulletController>("RubberBulletController");
   engine::TypeRegistry::add<ShellsCasingController>("ShellsCasingController");
