@@ -3,6 +3,7 @@
 #include "engine/assets/templates.hpp"
 #include "weapons/AquilaController.hpp"
 #include "weapons/BaseBulletController.hpp"
+#include "weapons/BaseBulletExplosionController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
 #include "weapons/RubberBulletController.hpp"
@@ -28,6 +29,11 @@ void RegisterComponents() {
   // The bouncing projectile and the spent casings.
   engine::TypeRegistry::add<RubberBulletController>("RubberBulletController");
   engine::TypeRegistry::add<ShellsCasingController>("ShellsCasingController");
+  // The exploding projectiles.
+  engine::TypeRegistry::add<BaseBulletExplosionController>("BaseBulletExplosionController");
+  engine::TypeRegistry::add<BulletRocketLauncher>("BulletRocketLauncher");
+  engine::TypeRegistry::add<BulletNaval>("BulletNaval");
+  engine::TypeRegistry::add<BulletTitanLaser>("BulletTitanLaser");
 }
 
 }  // namespace

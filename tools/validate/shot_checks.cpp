@@ -6,6 +6,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "framework/LayermaskConfig.hpp"
+#include "weapons/BaseBulletExplosionController.hpp"
 #include "weapons/RubberBulletController.hpp"
 #include "weapons/ShellsCasingController.hpp"
 
@@ -33,6 +34,10 @@ std::vector<std::string> checkShots(std::string_view path, const engine::GameObj
     if (!collider) out.push_back(where + "a rubber bullet without a collider never meets anything");
     if (!(ball->speedMove > 0.0f)) out.push_back(where + "a rubber bullet needs a speedMove above 0");
     if (ball->maxReflection <= 0) out.push_back(where + "a rubber bullet needs a maxReflection above 0");
+  }
+  if (const auto* explosive = root.getComponent<BaseBulletExplosionController>()) {
+    if (!(explosive->radiusEffect > 0.0f))
+      out.push_back(where + "an exploding projectile needs a radiusEffect above 0");
   }
   if (root.getComponent<ShellsCasingController>()) {
     if (!body) out.push_back(where + "a shell casing without a body on its root never lands");
