@@ -25,7 +25,7 @@ constexpr float kRadius = 3.0f;
 
 // The launcher's row feeds the blast.
 const char* kFixtureRow =
-    "RocketLaucher,Rocket Launcher,3,50,FireArm,,Tests/Weapons/rocketLauncher,0,true,false,,,,,\n";
+    "RocketLaucher,Rocket Launcher,3,50,FireArm,,WeaponFixtures/rocketLauncher,0,true,false,,,,,\n";
 
 // A slow fixture projectile of `type`, so where it stands when it strikes is known to 0.2.
 std::string FixtureProjectile(const char* type) {
@@ -37,7 +37,7 @@ const char* const kClasses[] = {"BaseBulletExplosionController", "BulletRocketLa
                                 "BulletTitanLaser"};
 std::map<std::string, std::string> FixtureFiles() {
   std::map<std::string, std::string> files;
-  for (const char* c : kClasses) files[std::string("Tests/Weapons/") + c + ".json"] = FixtureProjectile(c);
+  for (const char* c : kClasses) files[std::string("WeaponFixtures/") + c + ".json"] = FixtureProjectile(c);
   return files;
 }
 
@@ -47,7 +47,7 @@ class ExplosiveFlight : public ::testing::Test {
   // launcher starts it.
   BaseBulletExplosionController* Fire(const char* type, const Vec3& at, float damage = 20.0f, float scale = 1.0f,
                                       int excludeLayer = -1, const std::vector<engine::GameObject*>& exclude = {}) {
-    engine::GameObject* prefab = engine::TemplateLibrary::of(w.scene()).load(std::string("Tests/Weapons/") + type);
+    engine::GameObject* prefab = engine::TemplateLibrary::of(w.scene()).load(std::string("WeaponFixtures/") + type);
     if (!prefab) return nullptr;
     engine::GameObject* o = SimplePool::Spawn(prefab, at, engine::identityQuat());
     IBullet* bullet = o ? o->getComponent<IBullet>() : nullptr;
@@ -126,7 +126,7 @@ TEST_F(ExplosiveFlight, AtScaleTwoItFliesTwiceAsFastAndBlastsTwiceAsFarButTheDir
         bw.Target(Vec3(12.0f, 0.0f, 0.0f), MaterialType::Concrete, LayermaskConfig::Layer_Weapon, Vec3(1.0f), true);
     StrikeTarget* bystander =
         bw.Target(Vec3(9.0f, 4.0f, 0.0f), MaterialType::Concrete, LayermaskConfig::Layer_Weapon, Vec3(0.5f), true);
-    engine::GameObject* prefab = engine::TemplateLibrary::of(bw.scene()).load("Tests/Weapons/BulletRocketLauncher");
+    engine::GameObject* prefab = engine::TemplateLibrary::of(bw.scene()).load("WeaponFixtures/BulletRocketLauncher");
     ASSERT_NE(prefab, nullptr);
     engine::GameObject* o = SimplePool::Spawn(prefab, Vec3(0.0f), engine::identityQuat());
     o->getComponent<IBullet>()->StartMove(20.0f, c.scale, -1, {});
@@ -162,7 +162,7 @@ TEST_F(ExplosiveFlight, EachClassBlowsUpOnADefaultBoxWithItsSoundAndEffect) {
     BulletWorld bw{kFixtureRow, FixtureFiles()};
     bw.Block(Vec3(4.0f, 0.0f, 0.0f), LayermaskConfig::Layer_Default);
     StrikeTarget* behind = bw.Target(Vec3(6.0f, 0.0f, 0.0f));
-    engine::GameObject* prefab = engine::TemplateLibrary::of(bw.scene()).load(std::string("Tests/Weapons/") + c.type);
+    engine::GameObject* prefab = engine::TemplateLibrary::of(bw.scene()).load(std::string("WeaponFixtures/") + c.type);
     ASSERT_NE(prefab, nullptr);
     engine::GameObject* o = SimplePool::Spawn(prefab, Vec3(0.0f), engine::identityQuat());
     o->getComponent<IBullet>()->StartMove(20.0f, 1.0f, -1, {});
@@ -216,7 +216,7 @@ TEST_F(ExplosiveFlight, LiquidsSplashOnceAndExcludedThingsArePassedOnTheWayToThe
     std::vector<engine::GameObject*> exclude;
     c.place(bw, layer, exclude);
     StrikeTarget* behind = bw.Target(Vec3(7.0f, 0.0f, 0.0f));
-    engine::GameObject* prefab = engine::TemplateLibrary::of(bw.scene()).load("Tests/Weapons/BulletRocketLauncher");
+    engine::GameObject* prefab = engine::TemplateLibrary::of(bw.scene()).load("WeaponFixtures/BulletRocketLauncher");
     engine::GameObject* o = SimplePool::Spawn(prefab, Vec3(0.0f), engine::identityQuat());
     o->getComponent<IBullet>()->StartMove(20.0f, 1.0f, layer, exclude);
     bw.Seconds(1.0f);
