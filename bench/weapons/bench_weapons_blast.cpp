@@ -107,12 +107,16 @@ void BM_BlastReaching100Bodies(benchmark::State& state) {
 }
 BENCHMARK(BM_BlastReaching100Bodies)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The argument is the blast's force: at 800 the 1 kg boxes leave at up to 16 m/s, fast enough
+// that the world sweeps each of them in the step; at 200 none is swept.
 void BM_StepAfterBlast100Bodies(benchmark::State& state) {
   BlastScene& s = TheScene();
+  BulletBlastValues blast = kRocket;
+  blast.force = float(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     s.Reset();
-    BulletBlast(*s.rocket, kRocket);
+    BulletBlast(*s.rocket, blast);
     state.ResumeTiming();
     s.scene.frame(kDt);
   }
@@ -120,6 +124,8 @@ void BM_StepAfterBlast100Bodies(benchmark::State& state) {
       s.bodies.begin(), s.bodies.end(), [](engine::RigidBody* b) { return glm::length(b->velocity()) > 0.1f; }));
 }
 BENCHMARK(BM_StepAfterBlast100Bodies)
+    ->Arg(800)
+    ->Arg(200)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300)
     ->Repetitions(5)
