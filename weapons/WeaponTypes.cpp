@@ -2,8 +2,12 @@
 
 #include "engine/assets/templates.hpp"
 #include "weapons/AquilaController.hpp"
+#include "weapons/BaseBulletController.hpp"
+#include "weapons/BaseBulletExplosionController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
+#include "weapons/RubberBulletController.hpp"
+#include "weapons/ShellsCasingController.hpp"
 #include "weapons/WukongStaffController.hpp"
 #include "weapons/YonduArrowController.hpp"
 
@@ -20,6 +24,16 @@ void RegisterComponents() {
   engine::TypeRegistry::add<NavalTurretController>("NavalTurretController");
   engine::TypeRegistry::add<GatlingTurretController>("GatlingTurretController");
   engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
+  // The projectiles.
+  engine::TypeRegistry::add<BaseBulletController>("BaseBulletController");
+  // The bouncing projectile and the spent casings.
+  engine::TypeRegistry::add<RubberBulletController>("RubberBulletController");
+  engine::TypeRegistry::add<ShellsCasingController>("ShellsCasingController");
+  // The exploding projectiles.
+  engine::TypeRegistry::add<BaseBulletExplosionController>("BaseBulletExplosionController");
+  engine::TypeRegistry::add<BulletRocketLauncher>("BulletRocketLauncher");
+  engine::TypeRegistry::add<BulletNaval>("BulletNaval");
+  engine::TypeRegistry::add<BulletTitanLaser>("BulletTitanLaser");
 }
 
 }  // namespace
