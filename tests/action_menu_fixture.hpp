@@ -38,7 +38,8 @@ class ActionMenuArena : public ::testing::Test {
     RegisterHeldItemFixtures();
     run = std::make_unique<GameRun>(data.path(), true, assets.root());
     ASSERT_TRUE(run->StartToHome());
-    PrefsMgr::ShowTutDone(TutorialType::DropItem);
+    // No first-use page over the arena or the pad.
+    for (TutorialType t : engine::enumValues<TutorialType>()) PrefsMgr::ShowTutDone(t);
     run->root().sceneMgr->LoadGameplay();
     run->Frames(2);
     mgr = run->root().gameplayMgr.get();

@@ -3,7 +3,6 @@
 // (cancelled releases included), Freeze, Flip and the quick hold.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/ui/ui_system.hpp"
 #include "framework/AdsMgr.hpp"
 #include "tests/action_menu_fixture.hpp"
+#include "tests/hud_fixture.hpp"
 
 namespace VelmoFramework::testing {
 namespace {
@@ -22,13 +22,7 @@ using A = ActionObjectType;
 class ActionDispatch : public ActionMenuArena {
  public:
   std::size_t Interstitials() const { return run->root().adsMgr->RequestCount(AdsType::Interstitial); }
-  int Events(std::string_view name) const {
-    std::ifstream in(data.path() / "analytics.jsonl");
-    const std::string key = "\"name\":\"" + std::string(name) + "\"";
-    int n = 0;
-    for (std::string line; std::getline(in, line);) n += line.find(key) != std::string::npos;
-    return n;
-  }
+  int Events(std::string_view name) const { return AnalyticsEvents(data.path(), name); }
   static bool State(engine::GameObject* o, A a) { return ActionOf(o)->GetStateAction(a); }
   void Click(C c, A a, IBaseActionObject* target = nullptr) { hud->OnClickAction(c, a, target); }
 };
