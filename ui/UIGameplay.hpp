@@ -221,6 +221,9 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   // Following the selected object with the ring.
   void MakeMenuActionFollow(engine::Transform* target);
   void StopMenuActionFollow();
+  // One frame of the follow: the container placed at the target's clamped screen point, or
+  // hidden (false: the routine ends) once the target is gone.
+  bool FollowStep();
   // Closes the ring (nothing with the list).
   void CloseMenuActionCircle();
 
@@ -263,7 +266,6 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   void SetActionHighlight(CategoryItemType category, ActionObjectType action, bool on);
   void SetMiniHighlight(CategoryItemType category, ActionObjectType action, bool on);
   engine::Routine ieActionFollowTarget();
-  bool FollowStep();
 
   struct IconCache {
     std::vector<std::uint8_t> bytes;
