@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/text.hpp"
 
@@ -22,6 +23,18 @@ const RemoteSetting& settingOf(RemoteKey key) {
     throw RemoteConfigError("no remote setting for key " + engine::formatInt(engine::toUnderlying(key)));
   }
   return it->second;
+}
+
+std::map<RemoteKey, RemoteValue>& testOverrides() {
+  static std::map<RemoteKey, RemoteValue> values;
+  return values;
+}
+
+// The value a key reads: a test's override, else the built-in default.
+const RemoteValue& valueOf(RemoteKey key) {
+  const auto& overrides = testOverrides();
+  const auto it = overrides.find(key);
+  return it != overrides.end() ? it->second : settingOf(key).defaultValue;
 }
 
 [[noreturn]] void failConversion(RemoteKey key, const char* typeName) {
@@ -62,8 +75,21 @@ const std::map<RemoteKey, RemoteSetting>& RemoteConfigMgr::dictKeysRemoteConfig(
   return dict;
 }
 
+RemoteConfigMgr::ScopedTestOverride::ScopedTestOverride(RemoteKey key, RemoteValue value) : key_(key) {
+  settingOf(key);  // an unknown key is the caller's bug
+  auto& overrides = testOverrides();
+  if (const auto it = overrides.find(key); it != overrides.end()) previous_ = it->second;
+  overrides[key] = std::move(value);
+}
+
+RemoteConfigMgr::ScopedTestOverride::~ScopedTestOverride() {
+  auto& overrides = testOverrides();
+  if (previous_) overrides[key_] = *previous_;
+  else overrides.erase(key_);
+}
+
 std::int64_t RemoteConfigMgr::readInteger(RemoteKey key, std::int64_t min, std::int64_t max, const char* typeName) {
-  const RemoteValue& v = settingOf(key).defaultValue;
+  const RemoteValue& v = valueOf(key);
   std::optional<std::int64_t> n;
   if (const auto* i = std::get_if<std::int32_t>(&v)) {
     n = *i;
@@ -79,7 +105,7 @@ std::int64_t RemoteConfigMgr::readInteger(RemoteKey key, std::int64_t min, std::
 }
 
 double RemoteConfigMgr::readDouble(RemoteKey key) {
-  const RemoteValue& v = settingOf(key).defaultValue;
+  const RemoteValue& v = valueOf(key);
   if (const auto* i = std::get_if<std::int32_t>(&v)) return static_cast<double>(*i);
   if (const auto* f = std::get_if<float>(&v)) return static_cast<double>(*f);
   const auto d = engine::parseDouble(std::get<std::string>(v));
@@ -88,7 +114,7 @@ double RemoteConfigMgr::readDouble(RemoteKey key) {
 }
 
 float RemoteConfigMgr::readFloat(RemoteKey key) {
-  const RemoteValue& v = settingOf(key).defaultValue;
+  const RemoteValue& v = valueOf(key);
   if (const auto* i = std::get_if<std::int32_t>(&v)) return static_cast<float>(*i);
   if (const auto* f = std::get_if<float>(&v)) return *f;
   const auto d = engine::parseFloat(std::get<std::string>(v));
@@ -97,7 +123,7 @@ float RemoteConfigMgr::readFloat(RemoteKey key) {
 }
 
 std::string RemoteConfigMgr::readText(RemoteKey key) {
-  const RemoteValue& v = settingOf(key).defaultValue;
+  const RemoteValue& v = valueOf(key);
   if (const auto* i = std::get_if<std::int32_t>(&v)) return engine::formatInt(*i);
   if (const auto* f = std::get_if<float>(&v)) return engine::formatFloat(*f);
   return std::get<std::string>(v);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -64,6 +65,21 @@ class RemoteConfigMgr {
     std::int32_t event_inter_play = 0;
 
     bool operator==(const ModelConfigGameServer&) const = default;
+  };
+
+  // For tests only: while it lives, the key reads `value` instead of its default. Nothing a
+  // player can reach (no file, no command line) makes one. Overrides nest; each restores
+  // what was read before it.
+  class ScopedTestOverride {
+   public:
+    ScopedTestOverride(RemoteKey key, RemoteValue value);
+    ~ScopedTestOverride();
+    ScopedTestOverride(const ScopedTestOverride&) = delete;
+    ScopedTestOverride& operator=(const ScopedTestOverride&) = delete;
+
+   private:
+    RemoteKey key_;
+    std::optional<RemoteValue> previous_;
   };
 
   explicit RemoteConfigMgr(GameMgr* root = nullptr);

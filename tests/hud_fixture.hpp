@@ -3,6 +3,7 @@
 // give the item table its own rows and its own new-item list before the HUD is made.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -33,6 +34,15 @@ inline DataWeapon HudRow(ObjectID id, CategoryItemType category, bool hidden = f
   row.spriteUIPath = std::move(sprite);
   row.isHideItem = hidden;
   return row;
+}
+
+// Analytics events of this name logged so far in the data folder `dir`.
+inline int AnalyticsEvents(const std::filesystem::path& dir, std::string_view name) {
+  std::ifstream in(dir / "analytics.jsonl");
+  const std::string key = "\"name\":\"" + std::string(name) + "\"";
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(key) != std::string::npos;
+  return n;
 }
 
 class HudFixture : public ::testing::Test {
@@ -87,13 +97,7 @@ class HudFixture : public ::testing::Test {
   }
   std::size_t Interstitials() const { return run->root().adsMgr->RequestCount(AdsType::Interstitial); }
   // Analytics events of this name so far.
-  int Events(std::string_view name) const {
-    std::ifstream in(data.path() / "analytics.jsonl");
-    const std::string key = "\"name\":\"" + std::string(name) + "\"";
-    int n = 0;
-    for (std::string line; std::getline(in, line);) n += line.find(key) != std::string::npos;
-    return n;
-  }
+  int Events(std::string_view name) const { return AnalyticsEvents(data.path(), name); }
 
   TempDataDir data;
   std::unique_ptr<GameRun> run;

@@ -106,6 +106,11 @@ void UIGameplay::LoadPrefab() {
   menuItemPrefab = load("UI/menuItemPrefab");
   menuToolPrefab = load("UI/menuToolPrefab");
   newItemPrefab = load("UI/newItemPrefab");
+  menuActionPrefab = load("UI/menuActionPrefab");
+  menuActionCirclePrefab = load("UI/menuActionCirclePrefab");
+  itemActionPrefab = load("UI/ItemActionPrefab");
+  itemActionPrefabCircle = load("UI/ItemActionPrefabCircle");
+  groupActionItem = load("UI/GroupActionItem");
 }
 
 void UIGameplay::GetAllComponents() {
@@ -131,7 +136,8 @@ void UIGameplay::GetAllComponents() {
   btShowHideAll = object("bt_ShowHideAll");
   btPauseResume = object("bt_PauseResume");
   panelResizeObject = object("panelResizeObject");
-  // Here the action menu builds its menus, its mini bars and binds their buttons.
+  containMiniAction = object("containMiniAction");
+  BuildActionMenus();
   panelChangeGravity = object("panelChangeGravity");
   panelChangeRangeAttack = object("panelChangeRangeAttack");
   panelChangeLevelLiquid = object("panelChangeLevel");
@@ -144,10 +150,10 @@ void UIGameplay::GetAllComponents() {
   }
   panelSetTeam = object("panelSetTeam");
   btSlowMotion = object("bt_SlowMotion");
-  containMiniAction = object("containMiniAction");
   if (containMiniAction)
     animatorMiniAction = engine::Ref<engine::Animator>(containMiniAction->getComponent<engine::Animator>());
   btFlip = object("bt_flip");
+  FindPanelWidgets();
   if (rectContainMenuNewItem)
     containMenuNewItemGroup = engine::Ref<engine::GameObject>(Find(rectContainMenuNewItem->transform(), "GroupItem"));
 

@@ -3,8 +3,8 @@
 // the mod items' buttons), the new-item strip, the slides that open and shut them, the toast
 // and the liquid-level panel. Every show resets it and starts the sandbox's touch-input
 // loop, every hide stops the loop. It is the arena's view of the HUD from its creation to
-// its removal. The action menus, the mini bars and the option panels other than the liquid
-// panel belong to the action menu; their operations here only record nothing yet.
+// its removal. It also holds the action menus (a list in the catalogue's place, or a ring that
+// follows the selected object), the mini bars of a held object and the option panels.
 #include <map>
 #include <memory>
 #include <set>
@@ -14,9 +14,11 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/routine.hpp"
 #include "engine/render/sprites.hpp"
 #include "framework/BaseUI.hpp"
 #include "framework/DataMobFile.hpp"
+#include "framework/GameDataMgr.hpp"
 #include "sandbox/GameplayHud.hpp"
 
 namespace engine {
@@ -24,6 +26,7 @@ class Animator;
 class Button;
 class RectTransform;
 class Slider;
+class Transform;
 class UiText;
 }  // namespace engine
 
@@ -46,6 +49,29 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   static constexpr float kStripCell = 65.0f;
   static constexpr float kStripSpacing = 10.0f;
   static constexpr float kStripMargin = 130.0f;
+
+  // A menu or mini-bar button: (category, action).
+  using ActionKey = std::pair<CategoryItemType, ActionObjectType>;
+  using DataAction = VelmoFramework::DataAction;
+
+  // The action menus' geometry.
+  static constexpr float kActionRowPitch = 116.0f;
+  static constexpr float kActionRowMargin = 40.0f;
+  static constexpr int kActionColumns = 3;
+  static constexpr float kActionInnerRadius = 130.0f;
+  static constexpr float kActionOuterRadius = 213.0f;
+  static constexpr float kCircleMenuSize = 350.0f;
+  static constexpr float kPanelControllerXCircle = 450.0f;
+  static constexpr float kPanelControllerXList = 350.0f;
+  static constexpr float kRangeAttackMin = 6.0f;
+  static constexpr float kRangeAttackMax = 16.0f;
+
+  // Height of a list menu's row of `buttons` buttons: one line of 116 per three, plus 40.
+  static float ActionRowHeight(int buttons);
+  // Where a ring button sits: the k-th of n inner buttons, or an outer one at `degrees`
+  // (clockwise from straight up).
+  static engine::Vec2 InnerRingPosition(int k, int n);
+  static engine::Vec2 OuterRingPosition(float degrees);
 
   // Height of a group panel's content for `buttons` buttons: one row of 83 per three.
   static float PanelHeight(int buttons);
@@ -120,6 +146,27 @@ class UIGameplay : public BaseUI, public IGameplayHud {
 
   // Templates loaded at creation.
   engine::Ref<engine::GameObject> itemPrefab, itemToolPrefab, menuItemPrefab, menuToolPrefab, newItemPrefab;
+  engine::Ref<engine::GameObject> menuActionPrefab, menuActionCirclePrefab, itemActionPrefab, itemActionPrefabCircle,
+      groupActionItem;
+
+  // The action menus, chosen once at creation: the ring when ShowNewMenuAction is above 0.
+  bool isCircleMenuAction = false;
+  engine::Ref<engine::RectTransform> rectContainPanelController;  // "containPanelController"
+  std::map<CategoryItemType, engine::Ref<engine::GameObject>> dictMenuActionBars;
+  std::map<ActionKey, engine::Ref<engine::RectTransform>> dictButtonsActionUI;
+  // (left bar, right bar) and (left button, right button).
+  std::map<CategoryItemType, std::pair<engine::Ref<engine::GameObject>, engine::Ref<engine::GameObject>>>
+      dictMenuMiniActions;
+  std::map<ActionKey, std::pair<engine::Ref<engine::GameObject>, engine::Ref<engine::GameObject>>>
+      dictButtonMiniActions;
+  engine::RoutineHandle corouActionFollow;
+  engine::Ref<engine::GameObject> actionFollowTarget;
+  // The option panels' widgets; team button i stands for TeamLivingType i.
+  std::map<TeamLivingType, engine::Ref<engine::GameObject>> dictButtonSetTeams;
+  engine::Ref<engine::Slider> sliderGravity;      // "SliderGravity"
+  engine::Ref<engine::UiText> txt_Gravity;        // "txt_gravityScale"
+  engine::Ref<engine::Slider> sliderRangeAttack;  // "SliderRangeAttack"
+  engine::Ref<engine::UiText> txt_radiusAttack;   // "txt_radiusAttack"
 
   void InitScreen() override;
   void LoadPrefab() override;
@@ -157,13 +204,51 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   // The arena's view.
   bool IsShowingMenuAction() override;
   bool categoryFlipStatus(CategoryItemType category) override;
-  void ShowMenuMiniAction(CategoryItemType, IBaseActionObject*, IGeneralObject*) override {}
-  void HideMenuMiniAction() override {}
-  void ShowMenuAction(CategoryItemType) override {}
-  void HideMenuAction() override {}
-  void HideMenuActionAndMenuItem() override {}
+  void ShowMenuMiniAction(CategoryItemType category, IBaseActionObject* held, IGeneralObject* general) override;
+  void HideMenuMiniAction() override;
+  void ShowMenuAction(CategoryItemType categoryItem) override;
+  void HideMenuAction() override;
+  void HideMenuActionAndMenuItem() override;
   void ForceShowMenuItem() override;
   void HideAllMenuControll() override;
+
+  // Building the action menus (at creation; tests build fixture tables with them). Each
+  // returns the menu it made under the container, or null without a template.
+  engine::GameObject* BuildMenuActionList(CategoryItemType category, const std::vector<DataAction>& rows);
+  engine::GameObject* BuildMenuActionCircle(CategoryItemType category, const std::vector<DataAction>& rows);
+  void BuildMiniActions(CategoryItemType category, const std::vector<DataAction>& rows);
+
+  // Following the selected object with the ring.
+  void MakeMenuActionFollow(engine::Transform* target);
+  void StopMenuActionFollow();
+  // One frame of the follow: the container placed at the target's clamped screen point, or
+  // hidden (false: the routine ends) once the target is gone.
+  bool FollowStep();
+  // Closes the ring (nothing with the list).
+  void CloseMenuActionCircle();
+
+  // The dispatch of action buttons; `target` is the held object's for mini-bar buttons.
+  void OnClickAction(CategoryItemType categoryItem, ActionObjectType actionType, IBaseActionObject* target);
+  void OnPointerDownAction(CategoryItemType categoryItem, ActionObjectType actionType, IBaseActionObject* target);
+  void OnPointerUpAction(CategoryItemType categoryItem, ActionObjectType actionType, IBaseActionObject* target);
+  // Puts the object the finger last pressed into the hand of an unarmed living human
+  // within 1 unit, when a hand can hold it.
+  void QuickHoldWeapon();
+  // Hands the human of the selection to the control pad.
+  void Controll(bool several);
+
+  // The option panels.
+  void ShowPanelSetTeam();
+  void UpdatePanelSetTeam(TeamLivingType targetTeam);
+  void OnClickSetTeam(TeamLivingType teamType);
+  void ShowPanelChangeGravity();
+  void OnSliderGravityChange(float value);
+  void ShowPanelChangeRangeAttack();
+  void OnSliderRangeAttackChange(float value);
+  void ShowPanelScale();
+
+  // The "active" highlight (a direct child) of an action button, or null.
+  engine::GameObject* ActionHighlight(const ActionKey& key) const;
 
   // The "active" highlight (a direct child) of a catalogue button, or null.
   engine::GameObject* ButtonHighlight(const ButtonKey& key) const;
@@ -174,6 +259,13 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   void SetStripHeight(int count) const;
   void SelectButton(const ButtonKey& key, bool& activeNow, bool& newChoice);
   engine::SpritePtr ModIcon(const DataMobFile& mob);
+  IBaseActionObject* HeldActionObject() const;
+  void BuildActionMenus();
+  void FindPanelWidgets();
+  void BindActionButton(engine::GameObject& button, CategoryItemType category, ActionObjectType action, bool mini);
+  void SetActionHighlight(CategoryItemType category, ActionObjectType action, bool on);
+  void SetMiniHighlight(CategoryItemType category, ActionObjectType action, bool on);
+  engine::Routine ieActionFollowTarget();
 
   struct IconCache {
     std::vector<std::uint8_t> bytes;
@@ -181,6 +273,7 @@ class UIGameplay : public BaseUI, public IGameplayHud {
   };
   std::map<const DataMobFile*, IconCache> modIcons_;
   std::set<const DataMobFile*> refusedMods_;
+  engine::Ref<engine::Component> holdingAction_;  // the held object's action component
 };
 
 }  // namespace VelmoFramework

@@ -19,10 +19,15 @@
 #include "framework/UltilsFuntionImage.hpp"
 #include "sandbox/GameplayMgr.hpp"
 #include "sandbox/WeatherMgr.hpp"
+#include "ui/HudWidgets.hpp"
 #include "ui/NewItemUI.hpp"
 #include "ui/UIGameplay.hpp"
 
 namespace VelmoFramework {
+
+using hud::Data;
+using hud::Gameplay;
+using hud::RequestInterstitial;
 
 namespace {
 
@@ -61,21 +66,6 @@ void SetDescendantActive(engine::GameObject* o, std::string_view name, bool acti
 void SetIcon(engine::GameObject& button, const engine::SpritePtr& sprite) {
   if (engine::GameObject* icon = Find(button.transform(), "icon"))
     if (auto* image = icon->getComponent<engine::UiImage>()) image->setSprite(sprite);
-}
-
-void RequestInterstitial() {
-  if (GameMgr* root = GameMgr::instance(); root && root->adsMgr)
-    root->adsMgr->ShowAds(AdsNetwork::Mediation, AdsType::Interstitial, AdditionAdsType::General);
-}
-
-GameplayMgr* Gameplay() {
-  GameMgr* root = GameMgr::instance();
-  return root ? root->gameplayMgr.get() : nullptr;
-}
-
-GameDataMgr* Data() {
-  GameMgr* root = GameMgr::instance();
-  return root ? root->gameDataMgr.get() : nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ui/ItemUITutorialType.hpp"
 #include "ui/NewItemUI.hpp"
 #include "ui/PopupSettingGameplay.hpp"
+#include "ui/UIControllHuman.hpp"
 #include "ui/UIGameplay.hpp"
 #include "ui/UIHome.hpp"
 #include "ui/UISaveLoad.hpp"
@@ -22,6 +23,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<UISaveLoad>("UISaveLoad");
   engine::TypeRegistry::add<NewItemUI>("NewItemUI");
   engine::TypeRegistry::add<ItemUITutorialType>("ItemUITutorialType");
+  engine::TypeRegistry::add<UIControllHuman>("UIControllHuman");
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ int run(int argc, char** argv) {
     for (const std::string& msg : validate::checkItemTemplates(templates, library)) report(msg);
     for (const std::string& msg : tumble_validate::checkHumanRows()) report(msg);
     for (const std::string& msg : tumble_validate::checkItemSprites()) report(msg);
+    for (const std::string& msg : tumble_validate::checkActionTable()) report(msg);
   }
 
   // Files checked by their own kind's loader, by name suffix.
