@@ -67,7 +67,8 @@ const char* commandLineHelp() {
   return "usage: tumble [options]\n"
          "  --headless          no window, GL or audio; virtual clock\n"
          "  --frames N          run N frames, then quit\n"
-         "  --frame-time S      headless frame time in seconds (default 1/90)\n"
+         "  --frame-time S      frame time in seconds: the headless clock (default 1/90),\n"
+         "                      and with a window a virtual clock in place of the real one\n"
          "  --screenshot FILE   write the last frame as PNG\n"
          "  --data-dir DIR      persistent data folder (or TUMBLE_DATA_DIR)\n"
          "  --assets DIR        asset folder (or TUMBLE_ASSETS)\n"
@@ -107,6 +108,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--frame-time") {
       if (!value(v)) break;
       if (!parseNumber(v, c.frameTime) || !(c.frameTime > 0.0f)) cl.error = "--frame-time takes seconds > 0";
+      c.fixedFrameTime = true;
     } else if (a == "--seed") {
       if (!value(v)) break;
       uint64_t s = 0;
@@ -227,7 +229,8 @@ int App::run() {
     auto now = clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    frame(dt);
+    // A scripted picture then shows the same moment however loaded the machine is.
+    frame(config_.fixedFrameTime ? config_.frameTime : dt);
     // Pace to the target rate; after a long stall, start the schedule afresh.
     now = clock::now();
     if (next > now) std::this_thread::sleep_until(next);

@@ -16,6 +16,7 @@ struct AppConfig {
   bool headless = false;
   int64_t frames = -1;             // -1: until quit
   float frameTime = 1.0f / 90.0f;  // headless virtual frame time
+  bool fixedFrameTime = false;     // --frame-time given: a window's frames advance by it too
   float targetFps = 90.0f;
   std::string screenshot;
   std::string dataDir;
