@@ -5,6 +5,7 @@
 #include "weapons/BaseBulletController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
+#include "weapons/BulletSubclasses.hpp"
 #include "weapons/WukongStaffController.hpp"
 #include "weapons/YonduArrowController.hpp"
 
@@ -23,6 +24,9 @@ void RegisterComponents() {
   engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
   // The projectiles.
   engine::TypeRegistry::add<BaseBulletController>("BaseBulletController");
+  engine::TypeRegistry::add<BulletResizeObject>("BulletResizeObject");
+  engine::TypeRegistry::add<BulletAcidController>("BulletAcidController");
+  engine::TypeRegistry::add<BulletSineBlaster>("BulletSineBlaster");
 }
 
 }  // namespace
