@@ -6,6 +6,7 @@
 #include "weapons/BaseBulletExplosionController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
+#include "weapons/BulletSubclasses.hpp"
 #include "weapons/RubberBulletController.hpp"
 #include "weapons/ShellsCasingController.hpp"
 #include "weapons/WukongStaffController.hpp"
@@ -26,6 +27,9 @@ void RegisterComponents() {
   engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
   // The projectiles.
   engine::TypeRegistry::add<BaseBulletController>("BaseBulletController");
+  engine::TypeRegistry::add<BulletResizeObject>("BulletResizeObject");
+  engine::TypeRegistry::add<BulletAcidController>("BulletAcidController");
+  engine::TypeRegistry::add<BulletSineBlaster>("BulletSineBlaster");
   // The bouncing projectile and the spent casings.
   engine::TypeRegistry::add<RubberBulletController>("RubberBulletController");
   engine::TypeRegistry::add<ShellsCasingController>("ShellsCasingController");

@@ -27,6 +27,7 @@
 #include "tools/validate/human_checks.hpp"
 #include "tools/validate/item_checks.hpp"
 #include "tools/validate/power_checks.hpp"
+#include "tools/validate/projectile_checks.hpp"
 #include "tools/validate/shatter_checks.hpp"
 #include "tools/validate/shot_checks.hpp"
 #include "tools/validate/tutorial_checks.hpp"
@@ -93,6 +94,7 @@ int run(int argc, char** argv) {
         for (const std::string& msg : tumble_validate::checkWeather(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkPowers(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkShots(path, *proto)) report(msg);
+        for (const std::string& msg : tumble_validate::checkProjectiles(path, *proto)) report(msg);
         for (const std::string& msg : tumble_validate::checkTutorial(path, *proto, scene)) report(msg);
         for (const std::string& msg : tumble_validate::checkHud(path, *proto)) report(msg);
       }

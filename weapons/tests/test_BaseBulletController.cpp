@@ -280,6 +280,10 @@ TEST_F(BulletFlight, AResetDestroysTheProjectilesInFlight) {
   w.root().gameEvents->onResetGame.raise();
   w.Frames(1);
   for (const auto& s : shots) EXPECT_FALSE(s) << "destroyed, not pooled";
+  BaseBulletController* next = w.FireRight(Vec3(-15.0f, 1.0f, 0.0f));
+  ASSERT_NE(next, nullptr) << "the pool makes a fresh copy after the reset";
+  w.Frames(2);
+  EXPECT_TRUE(next->gameObject().activeSelf());
 }
 
 TEST_F(BulletFlight, AfterWarmUpTwoHundredShotsMakeNoNewProjectileSparkOrPuff) {
