@@ -1,14 +1,20 @@
 // The game's outfits on the game's TomatoMan in the real arena (Map1, dropped through the
 // registry): a human in boots that lay on the floor before they were put on still counts its
-// feet on the ground, stands, and counts none in the air.
+// feet on the ground, stands, and counts none in the air; a saved map brings a dressed human
+// back dressed, and a slot whose outfit names no human leaves it loose and wearable.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "humans/BaseBodyPartController.hpp"
 #include "humans/BaseClothes.hpp"
+#include "humans/ClothesPartController.hpp"
 #include "humans/HumanController.hpp"
 #include "tests/arena_fixture.hpp"
 #include "tests/human_arena.hpp"
@@ -20,6 +26,8 @@ using engine::Vec3;
 
 class ClothesInArena : public HumanArena {
  public:
+  // The fixture table's own MilitaryVest row names a stand-in: the game's vests here are the
+  // other brands'.
   void SetUp() override {
     ASSERT_GT(AddGameRowsOf(assets.root(), "Clothes"), 0);
     HumanArena::SetUp();
@@ -29,8 +37,19 @@ class ClothesInArena : public HumanArena {
     return Y(h, "Head") > Y(h, "LowerBody") + 0.6f && Y(h, "LowerBody") > Y(h, "FootRight") + 0.6f;
   }
   BaseClothes* DropOutfit(ObjectID id, const Vec3& at) {
-    engine::GameObject* o = Drop(id, at);
+    engine::GameObject* o = Place(id, at, 10);
     return o ? o->getComponent<BaseClothes>() : nullptr;
+  }
+  std::filesystem::path Slot(int n) const { return data.path() / ("map" + std::to_string(n)); }
+  // The first registered outfit from `from` on whose pieces carry `id`.
+  BaseClothes* LoadedOutfit(size_t from, ObjectID id) const {
+    for (size_t i = from; i < mgr->allObjects.size(); ++i)
+      if (engine::GameObject* o = mgr->allObjects[i].first.get())
+        if (auto* c = o->getComponent<BaseClothes>()) {
+          for (const auto& [key, piece] : c->dictPartClothes)
+            if (piece && piece->getComponent<ClothesPartController>()->objectID == id) return c;
+        }
+    return nullptr;
   }
 };
 
@@ -71,6 +90,79 @@ TEST_F(ClothesInArena, BootedHumanStandsWhetherItsBootsLayOnTheFloorOrNot) {
     Seconds(3.0f);
     EXPECT_GT(h->totalFootCollision, 0);
     EXPECT_TRUE(Standing(h));
+  }
+}
+
+// A human wearing a helmet and boots beside a loose vest, saved to a slot file and loaded into
+// a cleared arena; then the same file with the helmet's wearer renamed to nothing, or to the
+// vest (no human): that helmet comes back loose with one warning, and the rest loads.
+TEST_F(ClothesInArena, SavedMapBringsTheOutfitBackOnItsHumanAndABadWearerLeavesItLoose) {
+  HumanController* h = DropHuman(Open(2, 1.47f));
+  ASSERT_NE(h, nullptr);
+  Seconds(2.5f);
+  BaseClothes* helmet = DropOutfit(ObjectID::MilitaryHelmet, Open(4, 0.6f));
+  BaseClothes* boots = DropOutfit(ObjectID::MilitaryBoots, Open(5, 0.6f));
+  BaseClothes* vest = DropOutfit(ObjectID::TarrowinVest, Open(6, 1.0f));
+  ASSERT_TRUE(helmet && boots && vest);
+  helmet->ApplyToHuman(h);
+  boots->ApplyToHuman(h);
+  Seconds(1.0f);
+  mgr->SavecurrentMap(1);
+  std::ostringstream saved;
+  saved << std::ifstream(Slot(1)).rdbuf();
+  const std::string text = saved.str();
+  const std::string wearer = "\"True\",\"" + h->gameObject().name() + "\"";
+  ASSERT_NE(text.find(wearer), std::string::npos) << text.substr(0, 400);
+  const std::string vestName = vest->gameObject().name();
+
+  struct Case {
+    const char* name;
+    std::string wornBy;  // the helmet's saved wearer, as the file will say
+    bool dressed;
+  };
+  const Case cases[] = {{"as saved", h->gameObject().name(), true},
+                        {"a missing name", "Nobody", false},
+                        {"an object that is no human", vestName, false}};
+  int slot = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = text;
+    const size_t at = file.find(wearer);  // the helmet's record comes before the boots'
+    file.replace(at, wearer.size(), "\"True\",\"" + c.wornBy + "\"");
+    std::ofstream(Slot(++slot)) << file;
+    mgr->ClearEverything();
+    run->Frames(1);
+    cap.clear();
+    mgr->LoadMap(slot);
+    run->Frames(2);
+    ASSERT_EQ(mgr->allObjects.size(), 4u) << "the whole map loads";
+    auto* human = mgr->allObjects[0].first->getComponent<HumanController>();
+    ASSERT_NE(human, nullptr);
+    BaseClothes* hat = LoadedOutfit(0, ObjectID::MilitaryHelmet);
+    BaseClothes* shoes = LoadedOutfit(0, ObjectID::MilitaryBoots);
+    BaseClothes* loose = LoadedOutfit(0, ObjectID::TarrowinVest);
+    ASSERT_TRUE(hat && shoes && loose);
+    EXPECT_TRUE(shoes->isApplyToHuman);
+    for (const auto& [key, foot] : {std::pair{parts::FootRight, "FootRight"}, std::pair{parts::FootLeft, "FootLeft"}})
+      EXPECT_EQ(shoes->dictPartClothes.get(key)->transform().parent(), &PartObject(human, foot)->transform());
+    EXPECT_FALSE(loose->isApplyToHuman);
+    EXPECT_EQ(hat->isApplyToHuman, c.dressed);
+    int warned = 0;
+    for (const auto& line : cap.lines())
+      warned += line.level == engine::log::Level::Warn &&
+                line.text.find("cannot restore its parameters") != std::string::npos;
+    EXPECT_EQ(warned, c.dressed ? 0 : 1);
+    engine::GameObject* head = hat->dictPartClothes.get(parts::Head).get();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->transform().parent() == &PartObject(human, "Head")->transform(), c.dressed);
+    if (!c.dressed) {
+      // Still wearable.
+      hat->ApplyToHuman(human);
+      EXPECT_TRUE(hat->isApplyToHuman);
+      EXPECT_EQ(head->transform().parent(), &PartObject(human, "Head")->transform());
+    }
+    Seconds(1.0f);
+    EXPECT_TRUE(Standing(human));
   }
 }
 
