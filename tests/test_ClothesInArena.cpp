@@ -4,6 +4,8 @@
 // back dressed, and a slot whose outfit names no human leaves it loose and wearable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,12 +18,14 @@
 #include "humans/BaseClothes.hpp"
 #include "humans/ClothesPartController.hpp"
 #include "humans/HumanController.hpp"
+#include "sandbox/HumanSeam.hpp"
 #include "tests/arena_fixture.hpp"
 #include "tests/human_arena.hpp"
 
 namespace VelmoFramework::testing {
 namespace {
 
+using engine::Vec2;
 using engine::Vec3;
 
 class ClothesInArena : public HumanArena {
@@ -82,6 +86,36 @@ TEST_F(ClothesInArena, BootedHumanStandsWhetherItsBootsLayOnTheFloorOrNot) {
       ASSERT_GT(h->totalFootCollision, 0) << "after " << s << " s";
       ASSERT_TRUE(h->IsOnGround()) << "after " << s << " s";
     }
+    // It walks in them (the counter never below zero), jumps clear of the floor with none
+    // counted, and lands counting again.
+    IHuman* seam = h->gameObject().getComponent<IHuman>();
+    ASSERT_NE(seam, nullptr);
+    const float x0 = h->transform().position().x;
+    int lowest = h->totalFootCollision;
+    for (int f = 0; f < 3 * kFramesPerSecond; ++f) {
+      seam->OnJoystickHold(Vec2(1.0f, 0.0f), 0.9f);
+      run->Frames(1);
+      lowest = std::min(lowest, h->totalFootCollision);
+    }
+    seam->OnJoystickHold(Vec2(0.0f), 0.0f);
+    EXPECT_GE(lowest, 0);
+    EXPECT_GT(std::abs(h->transform().position().x - x0), 0.5f) << "it walked";
+    Seconds(3.0f);
+    ASSERT_TRUE(Standing(h) && h->IsOnGround());
+    h->Jump();
+    bool cleared = false;
+    for (int f = 0; f < kFramesPerSecond && !cleared; ++f) {
+      run->Frames(1);
+      const float soles = std::min(Y(h, "FootLeft"), Y(h, "FootRight"));
+      if (soles > floorY + 0.5f) {
+        cleared = true;
+        EXPECT_EQ(h->totalFootCollision, 0) << "in the air";
+      }
+    }
+    EXPECT_TRUE(cleared) << "the jump left the floor";
+    Seconds(3.0f);
+    EXPECT_GT(h->totalFootCollision, 0);
+    EXPECT_TRUE(h->IsOnGround());
     // Lifted well off the floor: no foot contact left.
     for (const auto& [key, body] : h->dictRigibodyParts)
       if (engine::RigidBody* b = body.get()) b->setPosition(b->position() + Vec3(0.0f, 3.0f, 0.0f));
