@@ -1,7 +1,8 @@
 // The game's outfits on the game's TomatoMan in the real arena (Map1, dropped through the
 // registry): a human in boots that lay on the floor before they were put on still counts its
 // feet on the ground, stands, and counts none in the air; a saved map brings a dressed human
-// back dressed, and a slot whose outfit names no human leaves it loose and wearable.
+// back dressed, and a slot whose outfit names no human leaves it loose and wearable; a helmet
+// dragged by the finger goes on against the head, not against a foot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,6 +199,39 @@ TEST_F(ClothesInArena, SavedMapBringsTheOutfitBackOnItsHumanAndABadWearerLeavesI
     Seconds(1.0f);
     EXPECT_TRUE(Standing(human));
   }
+}
+
+// A helmet dragged by the finger: held against a foot it stays loose; held against the head it
+// goes on, and the finger's joint lets go in the same step.
+TEST_F(ClothesInArena, AHelmetDraggedOntoTheHeadDressesItAndAgainstAFootDoesNot) {
+  HumanController* h = DropHuman(Open(2, 1.47f));
+  ASSERT_NE(h, nullptr);
+  Seconds(2.5f);
+  BaseClothes* helmet = DropOutfit(ObjectID::MilitaryHelmet, Open(4, 0.6f));
+  ASSERT_NE(helmet, nullptr);
+  Seconds(1.0f);
+  engine::GameObject* piece = helmet->dictPartClothes.get(parts::Head).get();
+  ASSERT_NE(piece, nullptr);
+  // Drags the held piece to `target` in 12 moves, then holds it there for 8 frames.
+  auto dragTo = [&](const Vec3& target) {
+    const Vec3 from = piece->transform().position();
+    for (int i = 1; i <= 12; ++i) Move(Screen(glm::mix(from, target, float(i) / 12.0f)));
+    for (int i = 0; i < 8; ++i) Move(Screen(target));
+  };
+  Down(Screen(piece->transform().position()));
+  ASSERT_TRUE(JointHolds(piece));
+  const Vec3 foot = PartObject(h, "FootLeft")->transform().position();
+  dragTo(foot + Vec3(0.0f, 0.8f, 0.0f));
+  dragTo(foot + Vec3(0.0f, 0.1f, 0.0f));
+  EXPECT_FALSE(helmet->isApplyToHuman) << "a foot is no place for a helmet";
+  EXPECT_TRUE(JointHolds(piece));
+  dragTo(PartObject(h, "Head")->transform().position());
+  EXPECT_TRUE(helmet->isApplyToHuman);
+  EXPECT_TRUE(JointFree()) << "the finger lets go";
+  EXPECT_EQ(piece->transform().parent(), &PartObject(h, "Head")->transform());
+  Up(Screen(PartObject(h, "Head")->transform().position()));
+  Seconds(2.0f);
+  EXPECT_TRUE(Standing(h));
 }
 
 }  // namespace
