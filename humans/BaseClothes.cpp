@@ -4,6 +4,7 @@
 #include "engine/core/reflect.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/text.hpp"
+#include "engine/physics/collider.hpp"
 #include "engine/physics/joint.hpp"
 #include "engine/physics/rigid_body.hpp"
 #include "framework/TransformExtension.hpp"
@@ -77,6 +78,15 @@ void BaseClothes::ApplyToHuman(HumanController* human) {
     if (c) c->HideHighLight();
     if (auto* part = partTr->gameObject().getComponent<BaseBodyPartController>(); part && c)
       part->ApplyArmor(c, clothesType);
+    // Its colliders leave the world while the piece changes body: a pair the loose piece
+    // began (a boot on the floor) would otherwise go on under the part's body, which never
+    // heard it begin and would hear it end (a foot's ground counter one short).
+    std::vector<engine::Collider*> colliders;
+    for (engine::Collider* col : piece->getComponents<engine::Collider>())
+      if (col->enabled()) {
+        col->setEnabled(false);
+        colliders.push_back(col);
+      }
     // Switched off first: destruction waits for the end of the frame, and a body of its own
     // moved onto the part would push the part away in the step before.
     std::vector<engine::Joint*> joints = piece->getComponents<engine::Joint>();
@@ -111,6 +121,8 @@ void BaseClothes::ApplyToHuman(HumanController* human) {
         break;
     }
     t.setLocalRotation(engine::identityQuat());
+    // Back on the part's body: every contact from here on begins afresh there.
+    for (engine::Collider* col : colliders) col->setEnabled(true);
   }
   defPartJoints.clear();
 }

@@ -4,7 +4,8 @@
 // crowd fighting in three teams against it idle, and one re-targeting; the crowd walking back
 // and forth against it standing; spawning one TomatoMan through the registry and destroying
 // it; frames while fire runs through the crowd, and steps of the crowd frozen; Map1 with 13
-// humans of the six kinds (the zombies hunting) against 13 idle TomatoMen.
+// humans of the six kinds (the zombies hunting) against 13 idle TomatoMen; the 13 TomatoMen
+// dressed head to foot against them undressed, and one full outfit put on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include "framework/GameDataMgr.hpp"
 #include "framework/SceneMgr.hpp"
 #include "humans/BaseBodyPartController.hpp"
+#include "humans/BaseClothes.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "humans/HumanController.hpp"
 #include "humans/tests/HeldItemFixtures.hpp"
@@ -91,6 +93,8 @@ struct Game {
     testing::RegisterHeldItemFixtures();
     if (!testing::UseGameTomatoMan(assets.root())) engine::log::error("no TomatoMan row in the game's item table");
     if (!AddGameHumans(assets.root())) engine::log::error("a human's row is missing from the game's item table");
+    // The outfits' pieces read their rows (the fixture's own MilitaryVest row stays a stand-in).
+    if (testing::AddGameRowsOf(assets.root(), "Clothes") == 0) engine::log::error("no outfit rows in the game's table");
     run = std::make_unique<testing::GameRun>(data.path(), true, assets.root());
     run->StartToHome();
     run->root().sceneMgr->LoadGameplay();
@@ -680,6 +684,91 @@ void BM_Map1MixedOrIdleOneSide(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Map1MixedOrIdleOneSide)->Args({0, 1000})->Args({1, 1000})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An outfit placed from its template at `at` and registered, as a load places one; its root.
+BaseClothes* PlaceOutfit(Game& g, const std::string& path, const Vec3& at) {
+  GameObject* o = engine::TemplateLibrary::of(g.run->scene()).instantiate(path, at, engine::identityQuat());
+  if (!o) return nullptr;
+  g.mgr->AddObjectToList(o);
+  return o->getComponent<BaseClothes>();
+}
+
+// Physics steps per second of Map1 with 13 TomatoMen at FillArena's places (no props), each
+// wearing the Tarrowin helmet, vest, trousers and boots, against the same 13 undressed: each
+// side settled for 5 s, then 1,000 steps, the sides taking turns within each repetition. The
+// ratio is dressed over undressed; the target is 0.9 or more. How many pieces are worn and
+// how many dressed humans stand at the end tell what was measured.
+void BM_Map1ThirteenDressedAgainstUndressedTomatoMen(benchmark::State& state) {
+  constexpr int kSteps = 1000;
+  constexpr const char* kOutfit[] = {"Objects/Clothes/TarrowinHelmet", "Objects/Clothes/TarrowinVest",
+                                     "Objects/Clothes/TarrowinTrousers", "Objects/Clothes/TarrowinBoots"};
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  double undressed = 0, dressed = 0;
+  int worn = 0, standing = 0;
+  auto timed = [&](bool dress) {
+    const std::vector<HumanController*> humans = FillMixedOrIdle(g, false);
+    if (humans.size() != size_t(kHumans)) state.SkipWithError("the arena refused a human");
+    if (dress) {
+      worn = 0;
+      for (HumanController* h : humans)
+        for (const char* path : kOutfit)
+          if (BaseClothes* outfit = PlaceOutfit(g, path, h->transform().position() + Vec3(0.0f, 3.0f, 0.0f))) {
+            outfit->ApplyToHuman(h);
+            worn += outfit->isApplyToHuman ? int(outfit->dictPartClothes.size()) : 0;
+          }
+    }
+    const double t = SettleThenTime(g, kSteps);
+    if (dress) {
+      standing = 0;
+      for (HumanController* h : humans)
+        standing += h->gameObject().findChild("Head")->transform().position().y >
+                    h->gameObject().findChild("LowerBody")->transform().position().y + 0.6f;
+    }
+    ClearArena(g);
+    return t;
+  };
+  TakeTurns(state, timed, dressed, undressed);
+  ReportTurns(state, kSteps, dressed, undressed, "dressed");
+  state.counters["pieces_worn"] = worn;  // 10 a human
+  state.counters["dressed_standing_at_end"] = standing;
+}
+BENCHMARK(BM_Map1ThirteenDressedAgainstUndressedTomatoMen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(5);
+
+// One ApplyToHuman of the Musketeer's full suit (torso, sleeves and breeches: nine pieces)
+// on a TomatoMan standing on Map1; the human and the suit are made and removed untimed.
+void BM_ApplyFullOutfit(benchmark::State& state) {
+  Game& g = TheGame();
+  engine::log::setConsoleLevel(engine::log::Level::Error);
+  g.mgr->EnterGame(static_cast<int>(MapName::Map1));
+  const Vec3 at(HumanX(g, 4), g.mgr->minBoundMap.y + 1.6f, 0.0f);
+  int pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HumanController* h = g.SpawnHuman(at);
+    BaseClothes* suit = PlaceOutfit(g, "Objects/Clothes/MusketeerSuit", at + Vec3(0.0f, 3.0f, 0.0f));
+    if (!h || !suit) {
+      state.SkipWithError("no human or no suit");
+      break;
+    }
+    for (int i = 0; i < 5; ++i) g.Step();
+    state.ResumeTiming();
+    suit->ApplyToHuman(h);
+    state.PauseTiming();
+    pieces = suit->isApplyToHuman ? int(suit->dictPartClothes.size()) : 0;
+    ClearArena(g);
+    state.ResumeTiming();
+  }
+  state.counters["pieces"] = pieces;
+}
+BENCHMARK(BM_ApplyFullOutfit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

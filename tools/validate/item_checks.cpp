@@ -1,14 +1,15 @@
 #include "tools/validate/item_checks.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "engine/assets/resources.hpp"
 #include "engine/assets/templates.hpp"
 #include "engine/core/enums.hpp"
+#include "engine/core/text.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/render/renderer.hpp"
 #include "framework/CSVSerializer.hpp"
@@ -16,7 +17,9 @@
 #include "framework/GameEnums.hpp"
 #include "framework/LayermaskConfig.hpp"
 #include "framework/TagConfig.hpp"
+#include "humans/BaseClothes.hpp"
 #include "humans/BaseSyringe.hpp"
+#include "humans/BodyPartKey.hpp"
 #include "sandbox/BaseObjectController.hpp"
 
 namespace validate {
@@ -25,11 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The ids of the item table nearest to `folder`, at it or above it up to the asset root;
+using Rows = std::map<ObjectID, VelmoFramework::DataWeapon>;
+
+// The rows of the item table nearest to `folder`, at it or above it up to the asset root;
 // none when there is no table on the way.
 class ItemTables {
  public:
-  const std::set<ObjectID>* idsFor(const fs::path& folder) {
+  const Rows* idsFor(const fs::path& folder) {
     const fs::path root = fs::weakly_canonical(engine::Resources::root());
     for (fs::path at = fs::weakly_canonical(folder);; at = at.parent_path()) {
       const fs::path table = at / "dataItems.csv";
@@ -40,19 +45,19 @@ class ItemTables {
   }
 
  private:
-  const std::set<ObjectID>& read(const fs::path& table) {
+  const Rows& read(const fs::path& table) {
     auto it = tables_.find(table);
     if (it != tables_.end()) return it->second;
-    std::set<ObjectID> ids;
+    Rows ids;
     if (std::optional<std::string> text = engine::readFileBytes(table)) {
       VelmoFramework::CsvReport report;  // the table's own problems are the table check's
       for (const auto& row : VelmoFramework::CSVSerializer::Deserialize<VelmoFramework::DataWeapon>(*text, &report))
-        ids.insert(row.id);
+        ids.emplace(row.id, row);
     }
     return tables_.emplace(table, std::move(ids)).first->second;
   }
 
-  std::map<fs::path, std::set<ObjectID>> tables_;
+  std::map<fs::path, Rows> tables_;
 };
 
 std::string objectPath(const engine::GameObject& root, const engine::GameObject& o) {
@@ -60,6 +65,39 @@ std::string objectPath(const engine::GameObject& root, const engine::GameObject&
   for (const engine::GameObject* at = &o; at && at != &root; at = at->parent())
     path = path.empty() ? at->name() : at->name() + "/" + path;
   return path.empty() ? root.name() : root.name() + "/" + path;
+}
+
+// An outfit's direct children are its pieces: each named as the body part it fits, with a
+// ClothesPartController whose row gives its health (para1) and material (para2).
+void checkOutfit(const std::string& path, const engine::GameObject& root, const Rows* rows,
+                 std::vector<std::string>& out) {
+  using VelmoFramework::ClothesPartController;
+  int pieces = 0;
+  for (size_t i = 0; i < root.childCount(); ++i) {
+    const engine::GameObject& child = *root.child(i);
+    const std::string where = path + ": " + objectPath(root, child);
+    const bool known = std::any_of(std::begin(VelmoFramework::kHumanParts), std::end(VelmoFramework::kHumanParts),
+                                   [&](const auto& part) { return part.name == child.name(); });
+    const auto* piece = child.getComponent<ClothesPartController>();
+    if (!piece) {
+      if (known || child.getComponent<engine::Collider>())
+        out.push_back(where + ": a piece without ClothesPartController");
+      continue;
+    }
+    ++pieces;
+    if (!known) out.push_back(where + ": \"" + child.name() + "\" is not a body part's name");
+    const std::string id(engine::enumName(piece->objectID));
+    const auto row = rows ? rows->find(piece->objectID) : Rows::const_iterator{};
+    if (!rows || row == rows->end()) {
+      out.push_back(where + ": objectID " + id + " has no item row");
+      continue;
+    }
+    if (!engine::parseFloat(row->second.para1))
+      out.push_back(where + ": " + id + ": para1 \"" + row->second.para1 + "\" is not a health");
+    if (!engine::enumFromName<MaterialType>(row->second.para2))
+      out.push_back(where + ": " + id + ": para2 \"" + row->second.para2 + "\" is no MaterialType");
+  }
+  if (pieces == 0) out.push_back(path + ": " + root.name() + ": an outfit without pieces");
 }
 
 }  // namespace
@@ -71,12 +109,14 @@ std::vector<std::string> checkItemTemplates(const std::vector<std::string>& temp
   for (const std::string& path : templates) {
     const engine::GameObject* root = library.load(path);
     if (!root) continue;  // the template check reports why
+    const fs::path file = engine::Resources::find(path, engine::AssetKind::Template);
+    if (root->getComponent<VelmoFramework::BaseClothes>())
+      checkOutfit(path, *root, tables.idsFor(file.parent_path()), out);
     const auto* item = root->getComponent<VelmoFramework::BaseObjectController>();
     if (!item) continue;
     const std::string where = path + ": " + root->name();
 
-    const fs::path file = engine::Resources::find(path, engine::AssetKind::Template);
-    const std::set<ObjectID>* ids = tables.idsFor(file.parent_path());
+    const Rows* ids = tables.idsFor(file.parent_path());
     const std::string id(engine::enumName(item->objectID));
     if (!ids) out.push_back(where + ": no item table at or above the template for objectID " + id);
     else if (!ids->contains(item->objectID)) out.push_back(where + ": objectID " + id + " has no item row");
