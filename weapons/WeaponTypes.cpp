@@ -4,6 +4,9 @@
 #include "weapons/AquilaController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
+#include "weapons/ExcaliburController.hpp"
+#include "weapons/Needle.hpp"
+#include "weapons/SwordController.hpp"
 #include "weapons/WukongStaffController.hpp"
 #include "weapons/YonduArrowController.hpp"
 
@@ -20,6 +23,11 @@ void RegisterComponents() {
   engine::TypeRegistry::add<NavalTurretController>("NavalTurretController");
   engine::TypeRegistry::add<GatlingTurretController>("GatlingTurretController");
   engine::TypeRegistry::add<CeilingTurretController>("CeilingTurretController");
+  // The blade family.
+  engine::TypeRegistry::add<SwordController>("SwordController");
+  engine::TypeRegistry::add<ExcaliburController>("ExcaliburController");
+  engine::TypeRegistry::add<TitanEnergonSword>("TitanEnergonSword");
+  engine::TypeRegistry::add<Needle>("Needle");
 }
 
 }  // namespace
