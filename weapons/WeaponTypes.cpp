@@ -2,6 +2,7 @@
 
 #include "engine/assets/templates.hpp"
 #include "weapons/AquilaController.hpp"
+#include "weapons/ArrowController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
 #include "weapons/ExcaliburController.hpp"
@@ -28,6 +29,9 @@ void RegisterComponents() {
   engine::TypeRegistry::add<ExcaliburController>("ExcaliburController");
   engine::TypeRegistry::add<TitanEnergonSword>("TitanEnergonSword");
   engine::TypeRegistry::add<Needle>("Needle");
+  engine::TypeRegistry::add<LaunchedBlade>("LaunchedBlade");
+  engine::TypeRegistry::add<ArrowController>("ArrowController");
+  engine::TypeRegistry::add<BulletCandyGun>("BulletCandyGun");
 }
 
 }  // namespace
