@@ -2,13 +2,17 @@
 
 #include "engine/assets/templates.hpp"
 #include "weapons/AquilaController.hpp"
+#include "weapons/ArrowController.hpp"
 #include "weapons/BaseBulletController.hpp"
 #include "weapons/BaseBulletExplosionController.hpp"
 #include "weapons/BaseExplosiveObject.hpp"
 #include "weapons/BaseTurretController.hpp"
 #include "weapons/BulletSubclasses.hpp"
+#include "weapons/ExcaliburController.hpp"
+#include "weapons/Needle.hpp"
 #include "weapons/RubberBulletController.hpp"
 #include "weapons/ShellsCasingController.hpp"
+#include "weapons/SwordController.hpp"
 #include "weapons/WukongStaffController.hpp"
 #include "weapons/YonduArrowController.hpp"
 
@@ -38,6 +42,14 @@ void RegisterComponents() {
   engine::TypeRegistry::add<BulletRocketLauncher>("BulletRocketLauncher");
   engine::TypeRegistry::add<BulletNaval>("BulletNaval");
   engine::TypeRegistry::add<BulletTitanLaser>("BulletTitanLaser");
+  // The blade family.
+  engine::TypeRegistry::add<SwordController>("SwordController");
+  engine::TypeRegistry::add<ExcaliburController>("ExcaliburController");
+  engine::TypeRegistry::add<TitanEnergonSword>("TitanEnergonSword");
+  engine::TypeRegistry::add<Needle>("Needle");
+  engine::TypeRegistry::add<LaunchedBlade>("LaunchedBlade");
+  engine::TypeRegistry::add<ArrowController>("ArrowController");
+  engine::TypeRegistry::add<BulletCandyGun>("BulletCandyGun");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/enums.hpp"
 #include "engine/core/text.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/rigid_body.hpp"
 #include "engine/render/renderer.hpp"
 #include "framework/CSVSerializer.hpp"
 #include "framework/GameDataMgr.hpp"
@@ -21,6 +22,7 @@
 #include "humans/BaseSyringe.hpp"
 #include "humans/BodyPartKey.hpp"
 #include "sandbox/BaseObjectController.hpp"
+#include "weapons/SwordController.hpp"
 
 namespace validate {
 
@@ -137,6 +139,20 @@ std::vector<std::string> checkItemTemplates(const std::vector<std::string>& temp
       for (const engine::Collider* c : root->getComponentsInChildren<engine::Collider>(true))
         needle = needle || c->gameObject().compareTag(VelmoFramework::TagConfig::Blade);
       if (!needle) out.push_back(where + ": a syringe without a collider tagged \"Blade\"");
+    }
+
+    // A blade cuts through its one "Blade" box collider; the pierce joint needs its ends.
+    if (const auto* sword = root->getComponent<VelmoFramework::SwordController>()) {
+      const engine::GameObject* blade = root->findRecursive("Blade");
+      if (!blade || !blade->getComponent<engine::BoxCollider>())
+        out.push_back(where + ": a blade without a \"Blade\" child with a box collider");
+      int tagged = 0;
+      for (const engine::Collider* c : root->getComponentsInChildren<engine::Collider>(true))
+        tagged += c->gameObject().compareTag(VelmoFramework::TagConfig::Blade);
+      if (tagged != 1)
+        out.push_back(where + ": " + std::to_string(tagged) + " colliders tagged \"Blade\", expected exactly 1");
+      if (!sword->topPoint || !sword->botPoint) out.push_back(where + ": a blade without topPoint and botPoint");
+      if (!root->getComponent<engine::RigidBody>()) out.push_back(where + ": a blade without a body");
     }
   }
   return out;
