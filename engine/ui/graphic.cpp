@@ -10,6 +10,7 @@
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_renderer.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_cast.hpp"
 
 namespace engine {
 
@@ -24,7 +25,7 @@ void Graphic::reflect(Reflector<Graphic>& r) {
   r.field("color", &Graphic::color_).field("raycastTarget", &Graphic::raycastTarget_);
 }
 
-RectTransform* Graphic::rectTransform() const { return gameObject().getComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const { return ui_detail::exactComponent<RectTransform>(gameObject()); }
 
 // ---- UiImage ----
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_cast.hpp"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
   for (size_t i = 0; i < o.childCount(); ++i) {
     GameObject* c = o.child(i);
     if (c->destroyed() || !c->activeSelf()) continue;
-    if (auto* r = c->getComponent<RectTransform>()) out.push_back(r);
+    if (auto* r = ui_detail::exactComponent<RectTransform>(*c)) out.push_back(r);
   }
   return out;
 }
@@ -31,7 +32,7 @@ Vec2 LayoutGroup::alignmentFraction() const {
 }
 
 Vec2 LayoutGroup::innerSize() const {
-  auto* r = gameObject().getComponent<RectTransform>();
+  auto* r = ui_detail::exactComponent<RectTransform>(gameObject());
   Vec2 s = r ? r->size() : Vec2(0.0f);
   return s - Vec2(padding.x + padding.y, padding.z + padding.w);
 }
@@ -47,7 +48,7 @@ void LayoutGroup::place(RectTransform& child, Vec2 topLeft, Vec2 size) {
 
 void LayoutGroup::applyFit() {
   if (!fitWidth && !fitHeight) return;
-  auto* r = gameObject().getComponent<RectTransform>();
+  auto* r = ui_detail::exactComponent<RectTransform>(gameObject());
   if (!r) return;
   Vec2 want = preferredSize(), have = r->size();
   Vec2 size(fitWidth ? want.x : have.x, fitHeight ? want.y : have.y);
