@@ -15,8 +15,9 @@ void LayoutGroup::reflect(Reflector<LayoutGroup>& r) {
       .field("fitHeight", &LayoutGroup::fitHeight);
 }
 
-std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
-  std::vector<RectTransform*> out;
+const std::vector<RectTransform*>& LayoutGroup::layoutChildren() const {
+  std::vector<RectTransform*>& out = children_;
+  out.clear();
   const GameObject& o = gameObject();
   for (size_t i = 0; i < o.childCount(); ++i) {
     GameObject* c = o.child(i);
@@ -92,7 +93,7 @@ Vec2 GridLayout::preferredSize() const {
 }
 
 void GridLayout::layout() {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   int n = int(kids.size());
   if (n == 0) return;
   int cols = columnCount(n);
@@ -125,7 +126,7 @@ void VerticalLayout::reflect(Reflector<VerticalLayout>& r) {
 }
 
 Vec2 VerticalLayout::preferredSize() const {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   float w = 0.0f, h = 0.0f;
   for (size_t i = 0; i < kids.size(); ++i) {
     Vec2 s = kids[i]->size();
@@ -137,7 +138,7 @@ Vec2 VerticalLayout::preferredSize() const {
 }
 
 void VerticalLayout::layout() {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   if (kids.empty()) return;
   Vec2 inner = innerSize();
   Vec2 af = alignmentFraction();
@@ -160,7 +161,7 @@ void HorizontalLayout::reflect(Reflector<HorizontalLayout>& r) {
 }
 
 Vec2 HorizontalLayout::preferredSize() const {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   float w = 0.0f, h = 0.0f;
   for (size_t i = 0; i < kids.size(); ++i) {
     Vec2 s = kids[i]->size();
@@ -172,7 +173,7 @@ Vec2 HorizontalLayout::preferredSize() const {
 }
 
 void HorizontalLayout::layout() {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   if (kids.empty()) return;
   Vec2 inner = innerSize();
   Vec2 af = alignmentFraction();
