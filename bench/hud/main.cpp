@@ -145,6 +145,7 @@ void BM_ShownHudFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(geometry.vertices.data());
   }
   state.counters["draw_calls"] = double(geometry.transparent.size());
+  state.counters["quads"] = double(geometry.vertices.size() / 4);
 }
 BENCHMARK(BM_ShownHudFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 

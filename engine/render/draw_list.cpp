@@ -7,9 +7,19 @@
 namespace engine {
 
 void GeometryWriter::quad(const Vec3 (&p)[4], const Vec2 (&uv)[4], std::uint32_t color) {
-  auto base = std::uint32_t(g_.vertices.size());
-  for (int i = 0; i < 4; ++i) g_.vertices.push_back({p[i], uv[i], color});
-  g_.indices.insert(g_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  const size_t base = g_.vertices.size(), at = g_.indices.size();
+  g_.vertices.resize(base + 4);
+  g_.indices.resize(at + 6);
+  BatchVertex* v = g_.vertices.data() + base;
+  for (int i = 0; i < 4; ++i) v[i] = {p[i], uv[i], color};
+  const auto b = std::uint32_t(base);
+  std::uint32_t* x = g_.indices.data() + at;
+  x[0] = b;
+  x[1] = b + 1;
+  x[2] = b + 2;
+  x[3] = b;
+  x[4] = b + 2;
+  x[5] = b + 3;
 }
 
 void GeometryWriter::quad(const Vec3 (&p)[4], const Vec2 (&uv)[4], const std::uint32_t (&colors)[4]) {

@@ -1,6 +1,10 @@
 #pragma once
 // Screen-space drawing after every camera (the UI's canvases): quads in screen pixels from
 // the bottom left, batched by texture in submission order, with optional scissor clipping.
+// At each flush a batch may join an earlier batch of the same texture, blend and clip when
+// nothing drawn between the two overlaps it on screen, so the picture stays the same with
+// fewer draw calls.
+#include <cstddef>
 #include <optional>
 
 #include "engine/render/draw_list.hpp"
@@ -11,7 +15,8 @@ class Scene;
 
 class OverlayWriter {
  public:
-  OverlayWriter(FrameGeometry& g, const CameraView& view) : g_(g), writer_(g, view) {}
+  OverlayWriter(FrameGeometry& g, const CameraView& view)
+      : g_(g), writer_(g, view), segmentStart_(g.transparent.size()) {}
   // Clip rectangle in screen pixels for what follows; nullopt draws unclipped.
   void setScissor(std::optional<RectF> r) { scissor_ = r; }
   const std::optional<RectF>& scissor() const { return scissor_; }
@@ -19,15 +24,22 @@ class OverlayWriter {
   GeometryWriter& begin(const Texture* texture, BlendMode blend = BlendMode::Alpha);
   void quad(const Texture* texture, const Vec3 (&p)[4], const Vec2 (&uv)[4], std::uint32_t color,
             BlendMode blend = BlendMode::Alpha);
-  // Closes the open batch (called by the renderer after each overlay).
+  // Closes the open batch and joins the batches written since the last flush where no
+  // overlap forbids it (called by the renderer after each overlay).
   void flush();
   size_t batches() const { return g_.transparent.size(); }
+  // Off keeps every batch in submission order (for comparisons).
+  void setMergeBatches(bool on) { merge_ = on; }
 
  private:
+  void mergeSegment();
+
   FrameGeometry& g_;
   GeometryWriter writer_;
   std::optional<RectF> scissor_;
   bool open_ = false;
+  bool merge_ = true;
+  size_t segmentStart_ = 0;  // the first draw call since the last flush
 };
 
 class ScreenOverlay {

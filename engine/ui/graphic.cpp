@@ -10,11 +10,19 @@
 #include "engine/render/sprites.hpp"
 #include "engine/render/text_renderer.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_cast.hpp"
 
 namespace engine {
 
 namespace {
 Vec3 at(const Mat4& m, float x, float y) { return Vec3(m * Vec4(x, y, 0.0f, 1.0f)); }
+
+// Sliced and tiled images cut their rectangle every frame; the quads reuse one buffer.
+std::vector<SpriteQuad>& quadScratch() {
+  thread_local std::vector<SpriteQuad> quads;
+  quads.clear();
+  return quads;
+}
 
 }  // namespace
 
@@ -24,7 +32,7 @@ void Graphic::reflect(Reflector<Graphic>& r) {
   r.field("color", &Graphic::color_).field("raycastTarget", &Graphic::raycastTarget_);
 }
 
-RectTransform* Graphic::rectTransform() const { return gameObject().getComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const { return ui_detail::exactComponent<RectTransform>(gameObject()); }
 
 // ---- UiImage ----
 
@@ -150,8 +158,9 @@ void UiImage::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const
         drawRect(p, m, r, uv, c);
         break;
       }
-      for (auto& q : spriteQuads(r, imageType_ == ImageType::Sliced ? SpriteDrawMode::Sliced : SpriteDrawMode::Tiled))
-        drawQuad(p, m, q, c);
+      std::vector<SpriteQuad>& quads = quadScratch();
+      spriteQuads(r, imageType_ == ImageType::Sliced ? SpriteDrawMode::Sliced : SpriteDrawMode::Tiled, quads);
+      for (auto& q : quads) drawQuad(p, m, q, c);
       break;
     }
     case ImageType::Filled: {
@@ -168,9 +177,9 @@ void UiImage::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const
       const float from = fromFar ? lo + len * (1.0f - a) : lo, to = fromFar ? lo + len : lo + len * a;
       // A sprite with borders is sliced over the whole rectangle first and the slices are
       // cut, so the caps keep their shape as the bar empties.
-      std::vector<SpriteQuad> quads;
-      if (sprite_ && sprite_->hasBorder()) quads = spriteQuads(r, SpriteDrawMode::Sliced);
-      else quads.push_back({r.min(), r.max(), uv.min(), uv.max()});
+      std::vector<SpriteQuad>& quads = quadScratch();
+      if (sprite_ && sprite_->hasBorder()) spriteQuads(r, SpriteDrawMode::Sliced, quads);
+      else quads.assign(1, {r.min(), r.max(), uv.min(), uv.max()});
       for (SpriteQuad q : quads) {
         const float q0 = q.min[axis], q1 = q.max[axis];
         const float c0 = std::max(q0, from), c1 = std::min(q1, to);
@@ -187,12 +196,11 @@ void UiImage::populate(OverlayWriter& p, const Mat4& m, const RectF& rect, const
   }
 }
 
-std::vector<SpriteQuad> UiImage::spriteQuads(const RectF& r, SpriteDrawMode mode) const {
+void UiImage::spriteQuads(const RectF& r, SpriteDrawMode mode, std::vector<SpriteQuad>& quads) const {
   // One unit is one sprite pixel at 100 pixels per unit.
   const float borderScale = 100.0f / std::max(sprite_->pixelsPerUnit, 1e-3f);
-  std::vector<SpriteQuad> quads;
+  quads.clear();
   buildSpriteQuads(*sprite_, r, mode, borderScale, quads);
-  return quads;
 }
 
 // ---- UiText ----

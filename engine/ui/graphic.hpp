@@ -87,8 +87,8 @@ class UiImage : public Graphic {
   void drawRect(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
   void drawQuad(OverlayWriter& p, const Mat4& m, const SpriteQuad& q, std::uint32_t c);
   void drawRadial(OverlayWriter& p, const Mat4& m, const RectF& r, const RectF& uv, std::uint32_t c);
-  // The sprite's sliced or tiled quads over `r` (needs a sprite).
-  std::vector<SpriteQuad> spriteQuads(const RectF& r, SpriteDrawMode mode) const;
+  // The sprite's sliced or tiled quads over `r` into `quads` (needs a sprite).
+  void spriteQuads(const RectF& r, SpriteDrawMode mode, std::vector<SpriteQuad>& quads) const;
 
   std::string spritePath_;
   mutable SpritePtr sprite_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_cast.hpp"
 
 namespace engine {
 
@@ -14,13 +15,14 @@ void LayoutGroup::reflect(Reflector<LayoutGroup>& r) {
       .field("fitHeight", &LayoutGroup::fitHeight);
 }
 
-std::vector<RectTransform*> LayoutGroup::layoutChildren() const {
-  std::vector<RectTransform*> out;
+const std::vector<RectTransform*>& LayoutGroup::layoutChildren() const {
+  std::vector<RectTransform*>& out = children_;
+  out.clear();
   const GameObject& o = gameObject();
   for (size_t i = 0; i < o.childCount(); ++i) {
     GameObject* c = o.child(i);
     if (c->destroyed() || !c->activeSelf()) continue;
-    if (auto* r = c->getComponent<RectTransform>()) out.push_back(r);
+    if (auto* r = ui_detail::exactComponent<RectTransform>(*c)) out.push_back(r);
   }
   return out;
 }
@@ -31,7 +33,7 @@ Vec2 LayoutGroup::alignmentFraction() const {
 }
 
 Vec2 LayoutGroup::innerSize() const {
-  auto* r = gameObject().getComponent<RectTransform>();
+  auto* r = ui_detail::exactComponent<RectTransform>(gameObject());
   Vec2 s = r ? r->size() : Vec2(0.0f);
   return s - Vec2(padding.x + padding.y, padding.z + padding.w);
 }
@@ -47,7 +49,7 @@ void LayoutGroup::place(RectTransform& child, Vec2 topLeft, Vec2 size) {
 
 void LayoutGroup::applyFit() {
   if (!fitWidth && !fitHeight) return;
-  auto* r = gameObject().getComponent<RectTransform>();
+  auto* r = ui_detail::exactComponent<RectTransform>(gameObject());
   if (!r) return;
   Vec2 want = preferredSize(), have = r->size();
   Vec2 size(fitWidth ? want.x : have.x, fitHeight ? want.y : have.y);
@@ -91,7 +93,7 @@ Vec2 GridLayout::preferredSize() const {
 }
 
 void GridLayout::layout() {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   int n = int(kids.size());
   if (n == 0) return;
   int cols = columnCount(n);
@@ -124,7 +126,7 @@ void VerticalLayout::reflect(Reflector<VerticalLayout>& r) {
 }
 
 Vec2 VerticalLayout::preferredSize() const {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   float w = 0.0f, h = 0.0f;
   for (size_t i = 0; i < kids.size(); ++i) {
     Vec2 s = kids[i]->size();
@@ -136,7 +138,7 @@ Vec2 VerticalLayout::preferredSize() const {
 }
 
 void VerticalLayout::layout() {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   if (kids.empty()) return;
   Vec2 inner = innerSize();
   Vec2 af = alignmentFraction();
@@ -159,7 +161,7 @@ void HorizontalLayout::reflect(Reflector<HorizontalLayout>& r) {
 }
 
 Vec2 HorizontalLayout::preferredSize() const {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   float w = 0.0f, h = 0.0f;
   for (size_t i = 0; i < kids.size(); ++i) {
     Vec2 s = kids[i]->size();
@@ -171,7 +173,7 @@ Vec2 HorizontalLayout::preferredSize() const {
 }
 
 void HorizontalLayout::layout() {
-  auto kids = layoutChildren();
+  const auto& kids = layoutChildren();
   if (kids.empty()) return;
   Vec2 inner = innerSize();
   Vec2 af = alignmentFraction();

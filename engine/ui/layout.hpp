@@ -29,8 +29,9 @@ class LayoutGroup : public Component {
   bool fitWidth = false;
   bool fitHeight = false;
 
-  // The children that take part, in order.
-  std::vector<RectTransform*> layoutChildren() const;
+  // The children that take part, in order (a buffer of the group's, valid until the next
+  // call, so a layout allocates nothing once warm).
+  const std::vector<RectTransform*>& layoutChildren() const;
   // The size the children need, padding included.
   virtual Vec2 preferredSize() const = 0;
   // Places the children.
@@ -47,6 +48,9 @@ class LayoutGroup : public Component {
   // left) with size `size`.
   static void place(RectTransform& child, Vec2 topLeft, Vec2 size);
   Vec2 innerSize() const;
+
+ private:
+  mutable std::vector<RectTransform*> children_;
 };
 
 class GridLayout : public LayoutGroup {

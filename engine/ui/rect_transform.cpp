@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/ui_cast.hpp"
 
 namespace engine {
 
@@ -121,7 +122,7 @@ void RectTransform::setHeight(float h) { setSize(Vec2(size().x, h)); }
 
 RectTransform* RectTransform::parentRect() const {
   GameObject* p = gameObject().parent();
-  return p ? p->getComponent<RectTransform>() : nullptr;
+  return p ? ui_detail::exactComponent<RectTransform>(*p) : nullptr;
 }
 
 Vec2 RectTransform::parentSize() const {
@@ -183,10 +184,11 @@ void RectTransform::syncTreeWith(const RectTransform* parent, Vec2 parentSize) {
   syncWith(parent, parentSize);
   Vec2 own = (anchorMax_ - anchorMin_) * (drivenByCanvas_ || !parent ? Vec2(0.0f) : parentSize) + sizeDelta_;
   GameObject& o = gameObject();
+  // Inactive children wait: each element syncs its subtree when it is enabled again.
   for (size_t i = 0; i < o.childCount(); ++i) {
     GameObject* c = o.child(i);
-    if (c->destroyed()) continue;
-    if (auto* r = c->getComponent<RectTransform>()) r->syncTreeWith(this, own);
+    if (c->destroyed() || !c->activeInHierarchy()) continue;
+    if (auto* r = ui_detail::exactComponent<RectTransform>(*c)) r->syncTreeWith(this, own);
   }
 }
 
@@ -200,7 +202,7 @@ void RectTransform::changedShape() {
   syncTree();
 }
 
-void RectTransform::onEnable() { sync(); }
+void RectTransform::onEnable() { syncTree(); }
 
 void RectTransform::setRootRect(Vec2 size) {
   drivenByCanvas_ = true;

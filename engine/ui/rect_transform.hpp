@@ -66,6 +66,14 @@ class RectTransform final : public Component {
   // The rectangle in local units around the pivot: x = -pivot.x * width, and so on.
   RectF rect() const;
   Vec2 size() const;
+  // The same, told the parent rectangle's size (tree walks that carry it down).
+  Vec2 sizeWithin(Vec2 parentSize) const {
+    return drivenByCanvas_ ? sizeDelta_ : (anchorMax_ - anchorMin_) * parentSize + sizeDelta_;
+  }
+  RectF rectWithin(Vec2 parentSize) const {
+    Vec2 s = sizeWithin(parentSize);
+    return RectF(-pivot_.x * s.x, -pivot_.y * s.y, s.x, s.y);
+  }
   float width() const { return size().x; }
   float height() const { return size().y; }
   RectTransform* parentRect() const;
@@ -92,6 +100,8 @@ class RectTransform final : public Component {
   void sync();
   // The same for the whole subtree below, in pre-order.
   void syncTree();
+  // sync() told the parent rectangle and its size (tree walks that carry them down).
+  void syncWithin(const RectTransform* parent, Vec2 parentSize) { syncWith(parent, parentSize); }
 
   // Set by a canvas on its own root rectangle, which the canvas places itself.
   void setDrivenByCanvas(bool d) { drivenByCanvas_ = d; }

@@ -2,9 +2,21 @@
 
 #include "engine/core/scene.hpp"
 #include "engine/ui/layout.hpp"
+#include "engine/ui/ui_cast.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
+
+namespace {
+LayoutGroup* contentLayout(const GameObject& o) {
+  for (size_t i = 0; i < o.componentCount(); ++i) {
+    Component* c = o.component(i);
+    if (c->destroyed()) continue;
+    if (auto* g = ui_detail::cachedCast<LayoutGroup>(c)) return g;
+  }
+  return nullptr;
+}
+}  // namespace
 
 void ScrollView::reflect(Reflector<ScrollView>& r) {
   r.field("content", &ScrollView::content_)
@@ -19,7 +31,7 @@ void ScrollView::reflect(Reflector<ScrollView>& r) {
 
 RectTransform* ScrollView::viewport() const {
   if (RectTransform* v = viewport_.get()) return v;
-  return gameObject().getComponent<RectTransform>();
+  return ui_detail::exactComponent<RectTransform>(gameObject());
 }
 
 bool ScrollView::bounds(RectF& view, RectF& content) const {
@@ -106,7 +118,7 @@ void ScrollView::tick(float dt) {
   RectTransform* c = content_.get();
   if (!c) return;
   if (fitContentToLayout)
-    if (auto* g = c->gameObject().getComponent<LayoutGroup>()) {
+    if (auto* g = contentLayout(c->gameObject())) {
       Vec2 want = g->preferredSize(), have = c->size();
       Vec2 size(horizontal ? want.x : have.x, vertical ? want.y : have.y);
       if (size != have) c->setSize(size);

@@ -7,6 +7,7 @@
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/layout.hpp"
 #include "engine/ui/rect_transform.hpp"
+#include "engine/ui/ui_cast.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
@@ -37,12 +38,15 @@ std::vector<int> scenePath(const GameObject& o) {
 // One pass over an object's components for what drawing and hit tests need. The rect,
 // group and mask types are final, so an exact type check finds them.
 struct Parts {
+  static constexpr int kKept = 4;
   RectTransform* rect = nullptr;
   bool mask = false;
   bool blocks = true;
   bool target = false;    // an enabled graphic that takes raycasts
   bool graphics = false;  // any enabled graphic
   float alpha = 1.0f;
+  int graphicCount = 0;
+  Graphic* graphic[kKept] = {};  // the first enabled graphics, in component order
 };
 
 Parts partsOf(const GameObject& o) {
@@ -65,19 +69,33 @@ Parts partsOf(const GameObject& o) {
       p.blocks = p.blocks && g->blocksRaycasts;
     } else if (t == &maskType) {
       p.mask = true;
-    } else if (auto* g = dynamic_cast<Graphic*>(c)) {
+    } else if (auto* g = ui_detail::cachedCast<Graphic>(c)) {
       p.graphics = true;
       p.target = p.target || g->raycastTarget();
+      if (p.graphicCount < Parts::kKept) p.graphic[p.graphicCount] = g;
+      ++p.graphicCount;
     }
   }
   return p;
+}
+
+// The screen box of a local rectangle under `m` (RectTransform::screenRect without the
+// lookups).
+RectF boxOnScreen(const Mat4& m, const RectF& r) {
+  Vec2 lo(1e30f), hi(-1e30f);
+  for (Vec2 q : {r.min(), Vec2(r.x, r.y + r.height), r.max(), Vec2(r.x + r.width, r.y)}) {
+    Vec2 p(m * Vec4(q.x, q.y, 0.0f, 1.0f));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  return RectF(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
 }
 
 bool usesThreshold(GameObject* o) {
   if (!o) return true;
   for (size_t i = 0; i < o->componentCount(); ++i) {
     Component* c = o->component(i);
-    auto* h = dynamic_cast<PointerHandler*>(c);
+    auto* h = ui_detail::cachedCast<PointerHandler>(c);
     if (h && c->isActiveAndEnabled() && h->handlesPointer(PointerKind::Drag) && !h->usesDragThreshold()) return false;
   }
   return true;
@@ -141,32 +159,49 @@ Canvas* UiSystem::findCanvas(std::string_view name) const {
 
 // ---- layout ----
 
-void UiSystem::gather(GameObject& o, std::vector<LayoutGroup*>& groups, bool interactable) {
+// One pre-order walk per canvas: syncs each rectangle under its parent (as syncTree does,
+// down to the first object without one) and collects the widgets the frame needs.
+void UiSystem::gather(GameObject& o, const RectTransform* parent, Vec2 parentSize, bool syncing,
+                      std::vector<LayoutGroup*>& groups, bool interactable) {
   if (!o.activeInHierarchy()) return;
   // The common plain parts are known by exact type; only the rest needs casts.
-  static const TypeInfo* plain[] = {&TypeRegistry::of<RectTransform>(), &TypeRegistry::of<UiImage>(),
-                                    &TypeRegistry::of<UiText>(), &TypeRegistry::of<RectMask>()};
+  static const TypeInfo& rectType = TypeRegistry::of<RectTransform>();
+  static const TypeInfo* plain[] = {&TypeRegistry::of<UiImage>(), &TypeRegistry::of<UiText>(),
+                                    &TypeRegistry::of<RectMask>()};
   static const TypeInfo& groupType = TypeRegistry::of<CanvasGroup>();
+  RectTransform* rect = nullptr;
   for (size_t i = 0; i < o.componentCount(); ++i) {
     Component* c = o.component(i);
-    if (!c || c->destroyed() || !c->enabled()) continue;
+    if (!c || c->destroyed()) continue;
     const TypeInfo* t = &c->type();
+    if (t == &rectType) {
+      if (!rect) rect = static_cast<RectTransform*>(c);
+      continue;
+    }
+    if (!c->enabled()) continue;
     if (std::find(std::begin(plain), std::end(plain), t) != std::end(plain)) continue;
     if (t == &groupType) {
       interactable = interactable && static_cast<CanvasGroup*>(c)->interactable;
       continue;
     }
-    if (auto* g = dynamic_cast<LayoutGroup*>(c)) groups.push_back(g);
-    else if (auto* s = dynamic_cast<ScrollView*>(c)) scrollViews_.push_back(s);
-    else if (auto* sel = dynamic_cast<Selectable*>(c)) {
+    if (auto* g = ui_detail::cachedCast<LayoutGroup>(c)) groups.push_back(g);
+    else if (auto* s = ui_detail::cachedCast<ScrollView>(c)) scrollViews_.push_back(s);
+    else if (auto* sel = ui_detail::cachedCast<Selectable>(c)) {
       selectables_.emplace_back(sel, true);
-      if (auto* f = dynamic_cast<InputField*>(c)) fields_.push_back(f);
+      if (auto* f = ui_detail::cachedCast<InputField>(c)) fields_.push_back(f);
     }
   }
   // A group on an object governs the selectables on it too.
   for (auto it = selectables_.rbegin(); it != selectables_.rend() && &it->first->gameObject() == &o; ++it)
     it->second = interactable;
-  for (size_t i = 0; i < o.childCount(); ++i) gather(*o.child(i), groups, interactable);
+  syncing = syncing && rect;
+  Vec2 own(0.0f);
+  if (syncing) {
+    rect->syncWithin(parent, parentSize);
+    own = rect->sizeWithin(parent ? parentSize : Vec2(0.0f));
+  }
+  for (size_t i = 0; i < o.childCount(); ++i)
+    if (GameObject* c = o.child(i); !c->destroyed()) gather(*c, rect, own, syncing, groups, interactable);
 }
 
 void UiSystem::layoutNow() {
@@ -174,7 +209,6 @@ void UiSystem::layoutNow() {
   scrollViews_.clear();
   selectables_.clear();
   fields_.clear();
-  std::vector<LayoutGroup*> groups;
   // A canvas moved below another since it was enabled is laid out by its parent from now
   // on; one moved out to the top fits the screen again.
   for (auto& r : canvases_)
@@ -182,12 +216,13 @@ void UiSystem::layoutNow() {
       c->handToParent();
   for (Canvas* c : canvasesInDrawOrder()) {
     if (c->screenSize() != screen || !c->rectTransform().drivenByCanvas()) c->refresh(screen);
-    c->rectTransform().syncTree();
-    groups.clear();
-    gather(c->gameObject(), groups, true);
+    RectTransform& root = c->rectTransform();
+    RectTransform* above = root.drivenByCanvas() ? nullptr : root.parentRect();
+    groups_.clear();
+    gather(c->gameObject(), above, above ? above->size() : Vec2(0.0f), true, groups_, true);
     // Children fit first, so parents see their final sizes; then parents place first.
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->applyFit();
-    for (LayoutGroup* g : groups) g->layout();
+    for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) (*it)->applyFit();
+    for (LayoutGroup* g : groups_) g->layout();
   }
   for (ScrollView* s : scrollViews_) s->tick(0.0f);
 }
@@ -259,11 +294,11 @@ bool UiSystem::send(GameObject* target, PointerKind kind, const PointerEvent& e)
     if (!c || c->destroyed()) continue;
     // Closing events reach a widget even if it was hidden mid-press, so downs stay paired.
     if (isClosing(kind) ? !c->enabled() : !c->isActiveAndEnabled()) continue;
-    auto* h = dynamic_cast<PointerHandler*>(c);
+    auto* h = ui_detail::cachedCast<PointerHandler>(c);
     if (h && h->handlesPointer(kind)) handlers.emplace_back(c);
   }
   for (auto& r : handlers)
-    if (Component* c = r.get()) dynamic_cast<PointerHandler*>(c)->onPointer(kind, e);
+    if (Component* c = r.get()) ui_detail::cachedCast<PointerHandler>(c)->onPointer(kind, e);
   return !handlers.empty();
 }
 
@@ -272,7 +307,7 @@ GameObject* UiSystem::handlerAbove(GameObject* o, PointerKind kind) {
     for (size_t i = 0; i < p->componentCount(); ++i) {
       Component* c = p->component(i);
       if (!c || c->destroyed() || !c->isActiveAndEnabled()) continue;
-      auto* h = dynamic_cast<PointerHandler*>(c);
+      auto* h = ui_detail::cachedCast<PointerHandler>(c);
       if (h && h->handlesPointer(kind)) return p;
     }
   }
@@ -492,37 +527,49 @@ void UiSystem::uiEvents() {
   tickWidgets();
 }
 
-void UiSystem::drawNode(GameObject& o, OverlayWriter& out, std::optional<RectF> clip, float alpha) {
+void UiSystem::drawNode(GameObject& o, OverlayWriter& out, std::optional<RectF> clip, float alpha, Vec2 parentSize) {
   if (!o.activeInHierarchy()) return;
   Parts parts = partsOf(o);
   alpha *= parts.alpha;
   RectTransform* rt = parts.rect;
   if (alpha <= 0.0f || !rt) return;
   if (clip && (clip->width <= 0.0f || clip->height <= 0.0f)) return;
-  if (parts.graphics && (!clip || overlaps(*clip, rt->screenRect()))) {
+  // The walk carries the parent's size down, so no element looks its parent up.
+  const RectF r = rt->rectWithin(parentSize);
+  const Mat4& m = o.transform().localToWorld();
+  std::optional<RectF> onScreen;
+  auto screenRect = [&]() -> const RectF& {
+    if (!onScreen) onScreen = boxOnScreen(m, r);
+    return *onScreen;
+  };
+  if (parts.graphics && (!clip || overlaps(*clip, screenRect()))) {
     out.setScissor(clip);
-    const Mat4& m = o.transform().localToWorld();
-    RectF r = rt->rect();
-    for (size_t i = 0; i < o.componentCount(); ++i) {
-      Component* c = o.component(i);
-      if (!c || c->destroyed() || !c->enabled()) continue;
-      if (auto* g = dynamic_cast<Graphic*>(c)) g->populate(out, m, r, Color(1.0f, 1.0f, 1.0f, alpha));
+    const Color tint(1.0f, 1.0f, 1.0f, alpha);
+    if (parts.graphicCount <= Parts::kKept) {
+      for (int i = 0; i < parts.graphicCount; ++i) parts.graphic[i]->populate(out, m, r, tint);
+    } else {
+      for (size_t i = 0; i < o.componentCount(); ++i) {
+        Component* c = o.component(i);
+        if (!c || c->destroyed() || !c->enabled()) continue;
+        if (auto* g = ui_detail::cachedCast<Graphic>(c)) g->populate(out, m, r, tint);
+      }
     }
   }
-  if (parts.mask) clip = intersect(clip, rt->screenRect());
-  for (size_t i = 0; i < o.childCount(); ++i) drawNode(*o.child(i), out, clip, alpha);
+  if (parts.mask) clip = intersect(clip, screenRect());
+  for (size_t i = 0; i < o.childCount(); ++i) drawNode(*o.child(i), out, clip, alpha, r.size());
 }
 
 void UiSystem::drawOverlay(OverlayWriter& out) {
   layoutNow();
-  for (Canvas* c : canvasesInDrawOrder()) drawNode(c->gameObject(), out, std::nullopt, 1.0f);
+  for (Canvas* c : canvasesInDrawOrder()) drawNode(c->gameObject(), out, std::nullopt, 1.0f, Vec2(0.0f));
   out.setScissor(std::nullopt);
 }
 
-void UiSystem::buildGeometry(FrameGeometry& out) {
+void UiSystem::buildGeometry(FrameGeometry& out, bool joinBatches) {
   out.clear();
   CameraView screen;
   OverlayWriter w(out, screen);
+  w.setMergeBatches(joinBatches);
   drawOverlay(w);
   w.flush();
 }

@@ -33,6 +33,7 @@ class InputSystem;
 class ScrollView;
 class Selectable;
 class LayoutGroup;
+class RectTransform;
 struct Touch;
 
 class UiSystem : public System, public ScreenOverlay {
@@ -83,8 +84,9 @@ class UiSystem : public System, public ScreenOverlay {
 
   // Lays out and writes every canvas, lowest first.
   void drawOverlay(OverlayWriter& out) override;
-  // The same into `out` (cleared first), for headless checks.
-  void buildGeometry(FrameGeometry& out);
+  // The same into `out` (cleared first), for headless checks; `joinBatches` false keeps
+  // every batch in submission order (OverlayWriter::setMergeBatches).
+  void buildGeometry(FrameGeometry& out, bool joinBatches = true);
 
   void uiEvents() override;
 
@@ -119,8 +121,9 @@ class UiSystem : public System, public ScreenOverlay {
   void keyboard();
   void tickWidgets();
   GameObject* hitNode(GameObject& o, Vec2 p, const std::optional<RectF>& clip) const;
-  void drawNode(GameObject& o, OverlayWriter& out, std::optional<RectF> clip, float alpha);
-  void gather(GameObject& o, std::vector<LayoutGroup*>& groups, bool interactable);
+  void drawNode(GameObject& o, OverlayWriter& out, std::optional<RectF> clip, float alpha, Vec2 parentSize);
+  void gather(GameObject& o, const RectTransform* parent, Vec2 parentSize, bool syncing,
+              std::vector<LayoutGroup*>& groups, bool interactable);
 
   Scene& scene_;
   std::vector<Ref<Canvas>> canvases_;
@@ -132,6 +135,7 @@ class UiSystem : public System, public ScreenOverlay {
   std::vector<ScrollView*> scrollViews_;
   std::vector<std::pair<Selectable*, bool>> selectables_;  // with its groups' say
   std::vector<InputField*> fields_;
+  std::vector<LayoutGroup*> groups_;  // one canvas's, reused between layouts
 };
 
 // Registers the widget types by name for templates: RectTransform, Canvas, CanvasGroup,

@@ -5,6 +5,7 @@
 
 #include "engine/core/scene.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/ui_cast.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace engine {
@@ -26,7 +27,13 @@ bool Selectable::isInteractable() const {
 
 Graphic* Selectable::targetGraphic() const {
   if (Graphic* g = target_.get()) return g;
-  return gameObject().getComponent<Graphic>();
+  const GameObject& o = gameObject();
+  for (size_t i = 0; i < o.componentCount(); ++i) {
+    Component* c = o.component(i);
+    if (c->destroyed()) continue;
+    if (auto* g = ui_detail::cachedCast<Graphic>(c)) return g;
+  }
+  return nullptr;
 }
 
 bool Selectable::handlesPointer(PointerKind k) const {

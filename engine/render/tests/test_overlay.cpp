@@ -1,5 +1,6 @@
 #include "engine/render/overlay.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/render/tests/coverage.hpp"
 #include "helpers.hpp"
 
 namespace engine {
@@ -49,6 +50,91 @@ TEST(Overlays, DrawInOrderAndBatchRunsOfOneTextureAndClip) {
   rs->buildOverlays(g);
   EXPECT_EQ(g.transparent.size(), 2u);
 }
+
+// ---- joining batches ----
+
+// One quad: its texture (0 or 1), its box in pixels, its clip, its blend.
+struct Piece {
+  int texture;
+  RectF box;
+  std::optional<RectF> clip = std::nullopt;
+  BlendMode blend = BlendMode::Alpha;
+};
+
+struct JoinCase {
+  const char* name;
+  std::vector<Piece> pieces;
+  size_t calls;  // after joining
+};
+
+void writePieces(OverlayWriter& out, const std::vector<Piece>& pieces, const Texture* const (&textures)[2]) {
+  for (const Piece& q : pieces) {
+    out.setScissor(q.clip);
+    const RectF& r = q.box;
+    Vec3 p[4] = {Vec3(r.x, r.y, 0), Vec3(r.x + r.width, r.y, 0), Vec3(r.x + r.width, r.y + r.height, 0),
+                 Vec3(r.x, r.y + r.height, 0)};
+    Vec2 uv[4] = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
+    out.quad(textures[q.texture], p, uv, packColor(Color::white()), q.blend);
+  }
+  out.flush();
+}
+
+class JoiningBatches : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoiningBatches, KeepsEveryPixelsLayersWithFewerCalls) {
+  auto a = Texture::create(2, 2), b = Texture::create(2, 2);
+  const Texture* const textures[2] = {a.get(), b.get()};
+  CameraView view;
+  FrameGeometry joined, plain;
+  OverlayWriter w(joined, view);
+  writePieces(w, GetParam().pieces, textures);
+  OverlayWriter p(plain, view);
+  p.setMergeBatches(false);
+  writePieces(p, GetParam().pieces, textures);
+  EXPECT_EQ(joined.transparent.size(), GetParam().calls);
+  ASSERT_EQ(joined.indices.size(), plain.indices.size());
+  EXPECT_TRUE(rtest::pixelLayers(joined, 64, 32) == rtest::pixelLayers(plain, 64, 32));
+}
+
+// Tiles of one sheet with icons of another, the pattern of a button grid.
+std::vector<Piece> tileGrid(int n) {
+  std::vector<Piece> out;
+  for (int i = 0; i < n; ++i) {
+    float x = float(i % 6) * 10.0f, y = float(i / 6) * 10.0f;
+    out.push_back({0, RectF(x, y, 8, 8)});
+    out.push_back({1, RectF(x + 2, y + 2, 4, 4)});
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, JoiningBatches,
+    ::testing::Values(
+        JoinCase{"TilesAndIconsOfTwoSheetsTakeTwoCalls", tileGrid(12), 2},
+        JoinCase{"AQuadOverAnotherTextureStaysAfterIt",
+                 {{0, RectF(0, 0, 10, 10)}, {1, RectF(5, 5, 10, 10)}, {0, RectF(8, 8, 10, 10)}},
+                 3},
+        JoinCase{"AnOverlapFurtherBackStillBlocks",
+                 {{0, RectF(0, 0, 10, 10)},
+                  {1, RectF(20, 0, 10, 10)},
+                  {0, RectF(40, 0, 10, 10), RectF(40, 0, 10, 10)},
+                  {0, RectF(21, 1, 4, 4)}},
+                 4},
+        JoinCase{"QuadsThatOnlyTouchJoin",
+                 {{0, RectF(0, 0, 10, 10)}, {1, RectF(10, 0, 10, 10)}, {0, RectF(20, 0, 10, 10)}},
+                 2},
+        JoinCase{"AnotherClipIsAnotherCall",
+                 {{0, RectF(0, 0, 10, 10)}, {0, RectF(20, 0, 10, 10), RectF(20, 0, 5, 5)}, {0, RectF(40, 0, 10, 10)}},
+                 2},
+        JoinCase{"AClipHidingTheOverlapLetsItPass",
+                 {{0, RectF(0, 0, 10, 10)}, {1, RectF(0, 0, 30, 30), RectF(12, 12, 10, 10)}, {0, RectF(2, 2, 4, 4)}},
+                 2},
+        JoinCase{"AnotherBlendIsAnotherCall",
+                 {{0, RectF(0, 0, 10, 10)},
+                  {0, RectF(20, 0, 10, 10), std::nullopt, BlendMode::Additive},
+                  {0, RectF(40, 0, 10, 10)}},
+                 2}),
+    [](const ::testing::TestParamInfo<JoinCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/assets/image.hpp"
+#include "engine/render/tests/coverage.hpp"
 #include "engine/ui/tests/ui_fixture.hpp"
 
 using namespace engine;
@@ -114,8 +115,9 @@ struct DrawFixture : UiFixture {
   // Red channel of each quad's first vertex, in draw order, as an id (r * 100).
   std::vector<int> quadIds() const {
     std::vector<int> out;
-    for (size_t i = 0; i < g.vertices.size(); i += 4)
-      out.push_back(int(std::lround(unpackColor(g.vertices[i].color).r * 100.0f)));
+    for (const DrawCall& c : g.transparent)
+      for (std::uint32_t k = c.firstIndex; k < c.firstIndex + c.indexCount; k += 6)
+        out.push_back(int(std::lround(unpackColor(g.vertices[g.indices[k]].color).r * 100.0f)));
     return out;
   }
 };
@@ -149,7 +151,8 @@ TEST_F(Drawing, GroupAlphaMultipliesAndMasksScissorTheirChildren) {
   panel->addComponent<RectMask>();
   GameObject* inner = tinted("inner", panel, {0, 0}, {50, 50}, id(20));
   inner->addComponent<CanvasGroup>()->alpha = 0.5f;
-  tinted("after", c, {0, 0}, {10, 10}, id(30));
+  // Over the clipped child, so it is drawn after it.
+  tinted("after", c, {110, 110}, {10, 10}, id(30));
   ui->buildGeometry(g);
   ASSERT_EQ(quadIds(), (std::vector<int>{10, 20, 30}));
   EXPECT_NEAR(unpackColor(g.vertices[0].color).a, 0.25f, 0.01f);
@@ -302,7 +305,8 @@ TEST_F(Drawing, TextWritesGlyphsOnItsAtlasPage) {
   if (!t->font()) GTEST_SKIP() << "no system font";
   t->setText("Tumble");
   t->setFontSize(40);
-  tinted("over", c, {0, 0}, {10, 10}, id(20));
+  // Over the first glyph, so it is drawn after the text.
+  tinted("over", c, {5, 25}, {10, 10}, id(20));
   ui->buildGeometry(g);
   ASSERT_EQ(g.transparent.size(), 3u) << "image, text page, image";
   EXPECT_EQ(g.transparent[1].texture, t->font()->page(0).get());
@@ -350,4 +354,32 @@ TEST_F(Drawing, ImagesTakeSpritesFromPngBytes) {
     EXPECT_NE(why.find(reason), std::string::npos) << why;
     EXPECT_EQ(img->sprite(), before);
   }
+}
+
+TEST_F(Drawing, BatchesOfOneSheetJoinAcrossOthersAndThePictureStays) {
+  auto tiles = Texture::create(4, 4), icons = Texture::create(4, 4);
+  GameObject* c = canvas("c");
+  GameObject* panel = box("panel", c, {100, 100}, {300, 200});
+  panel->addComponent<RectMask>();
+  UiText* firstLabel = nullptr;
+  for (int i = 0; i < 12; ++i) {
+    GameObject* tile = image("tile", panel, {float(i % 4) * 70, float(i / 4) * 60}, {60, 50});
+    tile->getComponent<UiImage>()->setSprite(Sprite::fromTexture(tiles));
+    image("icon", tile, {10, 10}, {40, 30})->getComponent<UiImage>()->setSprite(Sprite::fromTexture(icons));
+    if (i % 3 == 0) {
+      auto* t = box("tag", tile, {0, 35}, {60, 15})->addComponent<UiText>();
+      t->setText("NEW");
+      t->setFontSize(12);
+      if (!firstLabel) firstLabel = t;
+    }
+  }
+  // A tile over the first label must stay after the text.
+  image("cover", panel, {5, 30}, {30, 20})->getComponent<UiImage>()->setSprite(Sprite::fromTexture(tiles));
+  if (!firstLabel->font()) GTEST_SKIP() << "no system font";
+  FrameGeometry plain;
+  ui->buildGeometry(plain, false);
+  ui->buildGeometry(g);
+  EXPECT_EQ(plain.transparent.size(), 29u) << "tile and icon per button, a label every third, the cover";
+  EXPECT_EQ(g.transparent.size(), 4u) << "tiles, icons, text, the cover";
+  EXPECT_TRUE(rtest::pixelLayers(g, 1080, 608) == rtest::pixelLayers(plain, 1080, 608));
 }
