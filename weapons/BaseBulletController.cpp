@@ -73,23 +73,43 @@ void BaseBulletController::DestroyThis() { scene().destroy(&gameObject()); }
 
 void BaseBulletController::StartMove(float damageBullet, float scale, int excludeLayer,
                                      const std::vector<engine::GameObject*>& excludeObjects) {
+  // Handles, not pointers: the flight outlives this frame.
+  std::vector<engine::Ref<engine::GameObject>> excluded(excludeObjects.begin(), excludeObjects.end());
+  Fly(scale, speedMove * std::abs(scale), [this, damageBullet, scale, excludeLayer, excluded = std::move(excluded)] {
+    HitTest(damageBullet, scale, excludeLayer, excluded);
+  });
+}
+
+void BaseBulletController::Fly(float scale, float speed, std::function<void()> hitTest) {
   engine::Transform& t = transform();
   t.setLocalScale(engine::Vec3(scale));
   engine::Tweens& tweens = scene().tweens();
   tweens.kill(t);
-  // Handles, not pointers: the flight outlives this frame.
-  std::vector<engine::Ref<engine::GameObject>> excluded(excludeObjects.begin(), excludeObjects.end());
-  auto test = [this, damageBullet, scale, excludeLayer, excluded = std::move(excluded)] {
-    HitTest(damageBullet, scale, excludeLayer, excluded);
-  };
-  tweens.move(t, t.position() + t.right() * kFlightLength, speedMove * std::abs(scale))
+  tweens.move(t, t.position() + t.right() * kFlightLength, speed)
       .speedBased()
       .ease(engine::Ease::Linear)
       .clock(engine::TweenClock::Game)
       .owner(this)
-      .onStart(test)
-      .onUpdate(test)
+      .onStart(hitTest)
+      .onUpdate(hitTest)
       .onComplete([this] { SimplePool::Despawn(&gameObject()); });
+}
+
+bool BaseBulletController::CastAhead(engine::RaycastHit& hit) {
+  auto* world = scene().system<engine::PhysicsWorld>();
+  if (!world || !gameObject().activeInHierarchy()) return false;
+  const engine::Transform& t = transform();
+  return world->boxCast(t.position(), kCastHalfExtents, t.right(), &hit, engine::identityQuat(), distanceRaycast);
+}
+
+bool BaseBulletController::PassesLiquid(const engine::RaycastHit& hit) {
+  engine::GameObject& struck = hit.collider->gameObject();
+  if (struck.layer() != WaterLayer()) return false;
+  if (!isTriggerWater) {
+    isTriggerWater = true;
+    if (std::optional<PrefabName> splash = SplashOf(struck)) SpawnEffect(*splash, hit.point, engine::identityQuat());
+  }
+  return true;
 }
 
 bool BaseBulletController::IsExcluded(const engine::RaycastHit& hit, int excludeLayer,
@@ -102,19 +122,11 @@ bool BaseBulletController::IsExcluded(const engine::RaycastHit& hit, int exclude
 
 bool BaseBulletController::HitTest(float damageBullet, float scale, int excludeLayer,
                                    const std::vector<engine::Ref<engine::GameObject>>& excludeObjects) {
-  auto* world = scene().system<engine::PhysicsWorld>();
-  if (!world || !gameObject().activeInHierarchy()) return false;
-  engine::Transform& t = transform();
   engine::RaycastHit hit;
-  if (!world->boxCast(t.position(), kCastHalfExtents, t.right(), &hit, engine::identityQuat(), distanceRaycast))
+  if (!CastAhead(hit)) return false;
+  if (PassesLiquid(hit) || hit.collider->gameObject().layer() == DefaultLayer() ||
+      IsExcluded(hit, excludeLayer, excludeObjects))
     return false;
-  engine::GameObject& struck = hit.collider->gameObject();
-  const bool water = struck.layer() == WaterLayer();
-  if (water && !isTriggerWater) {
-    isTriggerWater = true;
-    if (std::optional<PrefabName> splash = SplashOf(struck)) SpawnEffect(*splash, hit.point, engine::identityQuat());
-  }
-  if (water || struck.layer() == DefaultLayer() || IsExcluded(hit, excludeLayer, excludeObjects)) return false;
 
   engine::GameObject* body = hit.object;
   if (!iGorneTakeDamage)
@@ -126,7 +138,7 @@ bool BaseBulletController::HitTest(float damageBullet, float scale, int excludeL
   if (!iGorneSpawnEffect) SpawnImpactEffects(hit);
   if (!iGorneTakeForce)
     if (engine::RigidBody* rb = hit.body)
-      rb->addForceAtPosition(t.right() * (speedMove * kPushFactor), hit.point, engine::ForceMode::Force);
+      rb->addForceAtPosition(transform().right() * (speedMove * kPushFactor), hit.point, engine::ForceMode::Force);
   if (callBackBulletTrigger) callBackBulletTrigger(hit);
   ReturnToPool();
   return true;

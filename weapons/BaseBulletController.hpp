@@ -54,6 +54,14 @@ class BaseBulletController : public BaseObjectController, public IBullet {
   void DestroyThis();
 
  protected:
+  // Scales the projectile and flies it linearly along its right axis at `speed` on game time,
+  // calling `hitTest` as the flight starts and at every update; the flight's end returns it to
+  // its pool.
+  void Fly(float scale, float speed, std::function<void()> hitTest);
+  // The box cast ahead over `distanceRaycast`; false when nothing is there (or no world).
+  bool CastAhead(engine::RaycastHit& hit);
+  // A collider on "Water": splashes by its tag once per flight and answers true (passed).
+  bool PassesLiquid(const engine::RaycastHit& hit);
   // The cast and its consequences, with the arguments of the launch; true when it struck.
   bool HitTest(float damageBullet, float scale, int excludeLayer,
                const std::vector<engine::Ref<engine::GameObject>>& excludeObjects);

@@ -28,7 +28,6 @@ class BaseBulletExplosionController : public BaseBulletController {
   std::optional<PrefabName> explosionPrefab;
 
   // --- Virtual operations, in slot order ------------------------------------------------
-  void OnDespawn() override;
   // The standard launch at speedMove x scale (the launchers pass positive scales), with the
   // explosive hit test.
   void StartMove(float damageBullet, float scale, int excludeLayer,
