@@ -22,6 +22,7 @@ bool ours(const btCollisionObject* o) {
 
 struct Candidate {
   Collider* collider = nullptr;
+  const btCollisionObject* object = nullptr;  // the Bullet object holding it
   float distance = 0.0f;
   Vec3 point{0.0f};
   Vec3 normal{0.0f};
@@ -48,6 +49,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     Candidate h;
     h.collider = c;
+    h.object = r.m_collisionObject;
     h.distance = float(r.m_hitFraction);  // fraction for now
     h.point = vec(from.lerp(to, r.m_hitFraction));
     h.normal = vec(n.normalized());
@@ -73,6 +75,7 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     Candidate h;
     h.collider = c;
+    h.object = r.m_hitCollisionObject;
     h.distance = float(r.m_hitFraction);
     h.point = vec(r.m_hitPointLocal);
     h.normal = vec(n.normalized());
@@ -247,13 +250,44 @@ std::vector<Collider*> overlapping(WorldImpl& w, const CastShape& s, uint32_t ma
   return out;
 }
 
+// Of the candidates, the colliders the shape overlaps where it starts. Only the candidates'
+// objects are tested, so a first-hit cast pays nothing for what it starts near but never
+// reaches (a large backdrop, a crowd around the launcher).
+std::vector<Collider*> overlappingCandidates(WorldImpl& w, const CastShape& s,
+                                             const std::vector<Candidate>& candidates) {
+  std::vector<Collider*> out;
+  if (candidates.empty()) return out;
+  if (s.kind == CastKind::Ray) {
+    for (const Candidate& h : candidates)
+      if (h.collider->contains(s.center)) out.push_back(h.collider);
+  } else {
+    std::unique_ptr<btConvexShape> shape = makeQueryShape(s);
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    probe.setWorldTransform(bt(s.center, s.rotation));
+    OverlapCollector cb(&probe);
+    std::vector<const btCollisionObject*> tested;
+    for (const Candidate& h : candidates) {
+      if (!h.object || std::find(tested.begin(), tested.end(), h.object) != tested.end()) continue;
+      tested.push_back(h.object);
+      w.world.contactPairTest(&probe, const_cast<btCollisionObject*>(h.object), cb);
+    }
+    out = std::move(cb.found);
+  }
+  sortAndUnique(out);
+  return out;
+}
+
 std::vector<RaycastHit> cast(WorldImpl& w, const CastShape& shape, const Vec3& direction, float maxDistance,
                              uint32_t mask, TriggerPolicy policy, bool all) {
   std::vector<RaycastHit> out;
   w.owner.syncTransforms();
   Vec3 dir = normalizeSafe(direction);
   if (dir == Vec3(0.0f) || !finite(shape.center) || std::isnan(maxDistance) || maxDistance < 0.0f) return out;
-  std::vector<Collider*> start = overlapping(w, shape, mask, policy);
+  // Every overlap at the start is a hit of a cast for all; a first hit needs only to know
+  // which of its candidates it started inside (found after the sweep).
+  std::vector<Collider*> start;
+  if (all) start = overlapping(w, shape, mask, policy);
   if (all) {
     for (Collider* c : start) {
       RaycastHit h;
@@ -284,6 +318,12 @@ std::vector<RaycastHit> cast(WorldImpl& w, const CastShape& shape, const Vec3& d
     hits = std::move(cb.hits);
   }
   std::vector<Candidate> kept;
+  if (!all) {
+    hits.erase(std::remove_if(hits.begin(), hits.end(),
+                              [&](const Candidate& h) { return !w.passesQuery(h.collider, mask, policy); }),
+               hits.end());
+    start = overlappingCandidates(w, shape, hits);
+  }
   for (Candidate& h : hits) {
     if (!w.passesQuery(h.collider, mask, policy)) continue;
     if (std::binary_search(start.begin(), start.end(), h.collider,
