@@ -9,6 +9,7 @@
 #include "weapons/BaseTurretController.hpp"
 #include "weapons/BulletSubclasses.hpp"
 #include "weapons/ExcaliburController.hpp"
+#include "weapons/HwachaArrowController.hpp"
 #include "weapons/Needle.hpp"
 #include "weapons/RubberBulletController.hpp"
 #include "weapons/ShellsCasingController.hpp"
@@ -50,6 +51,7 @@ void RegisterComponents() {
   engine::TypeRegistry::add<LaunchedBlade>("LaunchedBlade");
   engine::TypeRegistry::add<ArrowController>("ArrowController");
   engine::TypeRegistry::add<BulletCandyGun>("BulletCandyGun");
+  engine::TypeRegistry::add<HwachaArrowController>("HwachaArrowController");
 }
 
 }  // namespace

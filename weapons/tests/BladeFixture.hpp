@@ -100,6 +100,14 @@ class BladeWorld : public ::testing::Test {
     e.Seconds(1.5f);
     return h;
   }
+  // `o`, just taken from its pool, is still out 0.2 s before `lifetime` game seconds and back
+  // 0.2 s after.
+  void ExpectBackInPoolAfter(engine::GameObject* o, float lifetime) {
+    e.Seconds(lifetime - 0.2f);
+    EXPECT_TRUE(o->activeSelf());
+    e.Seconds(0.4f);
+    EXPECT_FALSE(o->activeSelf());
+  }
   static engine::Collider* BladeCollider(SwordController* s) {
     return s->trBlade ? s->trBlade->getComponent<engine::BoxCollider>() : nullptr;
   }

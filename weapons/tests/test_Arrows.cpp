@@ -95,10 +95,7 @@ TEST_F(Arrows, TheCandyReturnsToItsPoolFourGameSecondsAfterItAppears) {
   // Taken again, it lives another four seconds.
   engine::GameObject* again = SimplePool::Spawn(prefab, Vec3(0.0f, 5.0f, 0.0f), engine::identityQuat());
   EXPECT_EQ(again, candy);
-  e.Seconds(3.8f);
-  EXPECT_TRUE(again->activeSelf());
-  e.Seconds(0.4f);
-  EXPECT_FALSE(again->activeSelf());
+  ExpectBackInPoolAfter(again, BulletCandyGun::kLifetime);
 }
 
 }  // namespace
