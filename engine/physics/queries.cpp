@@ -185,6 +185,16 @@ std::unique_ptr<btConvexShape> makeQueryShape(const CastShape& s) {
   return nullptr;
 }
 
+// The query shape as a collision object at its start, for overlap tests.
+struct QueryProbe {
+  std::unique_ptr<btConvexShape> shape;
+  btCollisionObject object;
+  explicit QueryProbe(const CastShape& s) : shape(makeQueryShape(s)) {
+    object.setCollisionShape(shape.get());
+    object.setWorldTransform(bt(s.center, s.rotation));
+  }
+};
+
 // Distance range [0, maxDistance] clipped to the world's bounds grown by `reach`.
 bool clipToWorld(detail::WorldImpl& w, const Vec3& origin, const Vec3& dir, float reach, float& maxDistance) {
   if (std::isfinite(maxDistance)) return true;
@@ -237,12 +247,9 @@ std::vector<Collider*> overlapping(WorldImpl& w, const CastShape& s, uint32_t ma
       }
     }
   } else {
-    std::unique_ptr<btConvexShape> shape = makeQueryShape(s);
-    btCollisionObject probe;
-    probe.setCollisionShape(shape.get());
-    probe.setWorldTransform(bt(s.center, s.rotation));
-    OverlapCollector cb(&probe);
-    w.world.contactTest(&probe, cb);
+    QueryProbe probe(s);
+    OverlapCollector cb(&probe.object);
+    w.world.contactTest(&probe.object, cb);
     for (Collider* c : cb.found)
       if (w.passesQuery(c, mask, policy)) out.push_back(c);
   }
@@ -261,16 +268,13 @@ std::vector<Collider*> overlappingCandidates(WorldImpl& w, const CastShape& s,
     for (const Candidate& h : candidates)
       if (h.collider->contains(s.center)) out.push_back(h.collider);
   } else {
-    std::unique_ptr<btConvexShape> shape = makeQueryShape(s);
-    btCollisionObject probe;
-    probe.setCollisionShape(shape.get());
-    probe.setWorldTransform(bt(s.center, s.rotation));
-    OverlapCollector cb(&probe);
+    QueryProbe probe(s);
+    OverlapCollector cb(&probe.object);
     std::vector<const btCollisionObject*> tested;
     for (const Candidate& h : candidates) {
       if (!h.object || std::find(tested.begin(), tested.end(), h.object) != tested.end()) continue;
       tested.push_back(h.object);
-      w.world.contactPairTest(&probe, const_cast<btCollisionObject*>(h.object), cb);
+      w.world.contactPairTest(&probe.object, const_cast<btCollisionObject*>(h.object), cb);
     }
     out = std::move(cb.found);
   }
